@@ -1,0 +1,311 @@
+#include "app/Form1.h"
+
+#include "app/BusyGuard.h"
+#include "app/Layout.h"
+#include "app/QtFileDialog.h"
+#include "app/QtMessageBox.h"
+#include "files/OpenImage.h"
+#include "files/SaveImage.h"
+#include "image/FileError.h"
+#include "image/HexText.h"
+#include "image/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+
+namespace app {
+
+namespace {
+QRect PixelRect(const Twips& twips) {
+    return {Pixels(twips.left), Pixels(twips.top), Pixels(twips.width), Pixels(twips.height)};
+}
+
+QFont ButtonFont() {
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Liberation Sans"});
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    return font;
+}
+
+QFont HexFont() {
+    QFont font;
+    // Liberation Mono has the metrics of Courier New, so the dump fits the box
+    // exactly as designed.
+    font.setFamilies({"Courier New", "Liberation Mono"});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSize(9);
+    return font;
+}
+
+FormServices WithWorkFile(FormServices services) {
+    if (services.workFile.empty()) {
+        services.workFile = image::WorkFilePath();
+    }
+    return services;
+}
+} // namespace
+
+Form1::Form1(FormServices services)
+    : services_(WithWorkFile(std::move(services))), work_(services_.workFile) {
+    if (services_.messages == nullptr) {
+        ownMessages_ = std::make_unique<QtMessageBox>(this);
+        services_.messages = ownMessages_.get();
+    }
+    if (services_.dialog == nullptr) {
+        ownDialog_ = std::make_unique<QtFileDialog>(this);
+        services_.dialog = ownDialog_.get();
+    }
+    if (services_.clock == nullptr) {
+        ownClock_ = std::make_unique<device::SteadyClock>();
+        services_.clock = ownClock_.get();
+    }
+    commands_ = std::make_unique<device::DeviceCommands>(*services_.link, *services_.clock, work_,
+                                                         *this, *services_.messages);
+    setWindowTitle(kWindowCaption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    buildMenus();
+    buildControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildMenus() {
+    QMenuBar* bar = menuBar();
+    mnuFile = bar->addMenu("File");
+    mnuOpen = mnuFile->addAction("Open");
+    mnuSave = mnuFile->addAction("Save As");
+    mnuExit = mnuFile->addAction("Exit");
+    // "Edit" is a command on the menu bar itself, not a menu.
+    mnuEdit = bar->addAction("Edit");
+    mnuDevice = bar->addMenu("Device");
+    mnuBoot = mnuDevice->addAction("Boot MCU");
+    mnuRead = mnuDevice->addAction("Read MCU");
+    mnuWrite = mnuDevice->addAction("Write MCU");
+    mnuSetup = bar->addMenu("Setup");
+    mnuCom1 = mnuSetup->addAction("COM1");
+    mnuCom2 = mnuSetup->addAction("COM2");
+    mnuCom1->setCheckable(true);
+    mnuCom2->setCheckable(true);
+    mnuCom1->setChecked(true);
+
+    connect(mnuOpen, &QAction::triggered, this, &Form1::mnuOpen_Click);
+    connect(mnuSave, &QAction::triggered, this, &Form1::mnuSave_Click);
+    connect(mnuExit, &QAction::triggered, this, &Form1::mnuExit_Click);
+    connect(mnuEdit, &QAction::triggered, this, &Form1::mnuEdit_Click);
+    connect(mnuBoot, &QAction::triggered, this, &Form1::mnuBoot_Click);
+    connect(mnuRead, &QAction::triggered, this, &Form1::mnuRead_Click);
+    connect(mnuWrite, &QAction::triggered, this, &Form1::mnuWrite_Click);
+    connect(mnuCom1, &QAction::triggered, this, &Form1::mnuCom1_Click);
+    connect(mnuCom2, &QAction::triggered, this, &Form1::mnuCom2_Click);
+}
+
+void Form1::buildControls() {
+    auto* client = new QWidget(this);
+    client->setFixedSize(Pixels(kClientArea.width), Pixels(kClientArea.height));
+    setCentralWidget(client);
+
+    auto makeButton = [client](const char* caption, const Twips& geometry) {
+        auto* button = new QPushButton(caption, client);
+        button->setGeometry(PixelRect(geometry));
+        button->setFont(ButtonFont());
+        button->setAutoDefault(false);
+        return button;
+    };
+    cmdBoot = makeButton("BOOT", kBootButton);
+    cmdRead = makeButton("READ", kReadButton);
+    cmdWrite = makeButton("WRITE", kWriteButton);
+    connect(cmdBoot, &QPushButton::clicked, this, &Form1::cmdBoot_Click);
+    connect(cmdRead, &QPushButton::clicked, this, &Form1::cmdRead_Click);
+    connect(cmdWrite, &QPushButton::clicked, this, &Form1::cmdWrite_Click);
+
+    Text3 = new QPlainTextEdit(client);
+    Text3->setGeometry(PixelRect(kHexView));
+    Text3->setFont(HexFont());
+    Text3->setReadOnly(true);
+    Text3->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The toolkit's default margins are wider than the design allows for 53
+    // columns in 385 pixels: a one-pixel frame and no document margin.
+    Text3->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Text3->setLineWidth(1);
+    Text3->document()->setDocumentMargin(0);
+
+    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setGeometry(PixelRect(kProgressBar));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+
+    StatusBar1 = new QStatusBar(client);
+    StatusBar1->setGeometry(PixelRect(kStatusBar));
+    StatusBar1->setSizeGripEnabled(false);
+    statusText_ = new QLabel(StatusBar1);
+    StatusBar1->addWidget(statusText_, 1);
+
+    // Tab order as designed: the hex view first, then against the buttons'
+    // visual order.
+    setTabOrder(Text3, cmdWrite);
+    setTabOrder(cmdWrite, cmdRead);
+    setTabOrder(cmdRead, ProgressBar1);
+    setTabOrder(ProgressBar1, cmdBoot);
+    setTabOrder(cmdBoot, StatusBar1);
+
+    // Fixed size: the client area below the menu bar is exactly the design's.
+    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!centred_ && screen() != nullptr) {
+        centred_ = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void Form1::Form_Load() {
+    SetDeviceCommandsEnabled(false);
+    InitWorkImage();
+}
+
+void Form1::InitWorkImage() {
+    QCoreApplication::processEvents();
+    try {
+        work_.create();
+    } catch (const image::FileError& error) {
+        // Nothing is written through whatever stands at the name; the window
+        // stays up so the user can read why.
+        reportFailure(error.what());
+        return;
+    }
+    ShowImage();
+}
+
+void Form1::Form_Unload() {
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    try {
+        work_.remove();
+    } catch (const image::FileError& error) {
+        reportFailure(error.what());
+    }
+    if (services_.link->isOpen()) {
+        services_.link->close();
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    event->accept();
+}
+
+template <typename Command> void Form1::runGuarded(Command&& command) {
+    if (busy_) {
+        return;
+    }
+    {
+        BusyGuard guard(this, busy_);
+        command();
+    }
+    if (closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void Form1::reportFailure(const std::string& text) {
+    services_.messages->show(text, seams::MsgStyle::Critical, "");
+}
+
+void Form1::mnuOpen_Click() {
+    runGuarded([this] { files::OpenImage(*services_.dialog, work_, *this, *services_.messages); });
+}
+
+void Form1::mnuSave_Click() {
+    runGuarded([this] { files::SaveImage(*services_.dialog, work_, *services_.messages); });
+}
+
+void Form1::mnuExit_Click() {
+    close();
+}
+
+void Form1::mnuEdit_Click() {}
+
+void Form1::mnuBoot_Click() {
+    runGuarded([this] { commands_->Boot(); });
+}
+
+void Form1::mnuRead_Click() {
+    runGuarded([this] { commands_->Read(); });
+}
+
+void Form1::mnuWrite_Click() {
+    runGuarded([this] { commands_->Write(); });
+}
+
+void Form1::mnuCom1_Click() {
+    mnuCom2->setChecked(false);
+    mnuCom1->setChecked(true);
+    services_.link->setCommPort(1);
+}
+
+void Form1::mnuCom2_Click() {
+    mnuCom1->setChecked(false);
+    mnuCom2->setChecked(true);
+    services_.link->setCommPort(2);
+}
+
+void Form1::setStatusText(const std::string& text) {
+    statusText_->setText(QString::fromStdString(text));
+}
+
+void Form1::setProgressMax(int maximum) {
+    ProgressBar1->setMaximum(maximum);
+}
+
+void Form1::setProgressValue(int value) {
+    ProgressBar1->setValue(value);
+}
+
+void Form1::SetDeviceCommandsEnabled(bool enabled) {
+    mnuRead->setEnabled(enabled);
+    mnuWrite->setEnabled(enabled);
+    cmdRead->setEnabled(enabled);
+    cmdWrite->setEnabled(enabled);
+}
+
+void Form1::ShowImage() {
+    std::vector<std::uint8_t> bytes;
+    try {
+        work_.positionStart();
+        bytes = work_.readBlock(image::WorkImage::kSize);
+    } catch (const image::FileError& error) {
+        Text3->clear();
+        reportFailure(error.what());
+        return;
+    }
+    Text3->setPlainText(QString::fromStdString(image::HexText(bytes)));
+}
+
+} // namespace app

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/seams/CommandView.h"
+#include "app/seams/MessageBox.h"
+#include "device/Clock.h"
+#include "device/DeviceCommands.h"
+#include "device/SerialLink.h"
+#include "files/FileDialog.h"
+#include "image/WorkImage.h"
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace app {
+
+// What the window works through. Each is created by the window when left
+// empty; tests put recorders and scripted stand-ins in their place.
+struct FormServices {
+    device::SerialLink* link = nullptr;     // required
+    seams::MessageBox* messages = nullptr;  // default: the toolkit's message boxes
+    files::FileDialog* dialog = nullptr;    // default: the toolkit's file dialog
+    device::Clock* clock = nullptr;         // default: the steady clock
+    std::filesystem::path workFile;         // default: polo.tmp in the temporary folder
+};
+
+// The programmer's one window. Its handlers run the commands; the commands
+// themselves live in the core libraries and reach the window only through
+// the CommandView and MessageBox seams.
+class Form1 : public QMainWindow, public seams::CommandView {
+public:
+    explicit Form1(FormServices services);
+    ~Form1() override;
+
+    // Start-up, before the window is first shown, and shut-down, however the
+    // window is closed.
+    void Form_Load();
+    void Form_Unload();
+
+    void mnuOpen_Click();
+    void mnuSave_Click();
+    void mnuExit_Click();
+    void mnuEdit_Click();
+    void mnuBoot_Click();
+    void mnuRead_Click();
+    void mnuWrite_Click();
+    void mnuCom1_Click();
+    void mnuCom2_Click();
+    void cmdBoot_Click() { mnuBoot_Click(); }
+    void cmdRead_Click() { mnuRead_Click(); }
+    void cmdWrite_Click() { mnuWrite_Click(); }
+
+    void InitWorkImage();
+
+    // seams::CommandView
+    void setStatusText(const std::string& text) override;
+    void setProgressMax(int maximum) override;
+    void setProgressValue(int value) override;
+    void SetDeviceCommandsEnabled(bool enabled) override;
+    void ShowImage() override;
+
+    bool busy() const { return busy_; }
+    image::WorkImage& workImage() { return work_; }
+    device::DeviceCommands& deviceCommands() { return *commands_; }
+
+    // The controls, under their design names.
+    QPushButton* cmdBoot;
+    QPushButton* cmdRead;
+    QPushButton* cmdWrite;
+    QPlainTextEdit* Text3;
+    QProgressBar* ProgressBar1;
+    QStatusBar* StatusBar1;
+    QMenu* mnuFile;
+    QAction* mnuOpen;
+    QAction* mnuSave;
+    QAction* mnuExit;
+    QAction* mnuEdit;
+    QMenu* mnuDevice;
+    QAction* mnuBoot;
+    QAction* mnuRead;
+    QAction* mnuWrite;
+    QMenu* mnuSetup;
+    QAction* mnuCom1;
+    QAction* mnuCom2;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    // Runs a command with the window's input held off; a close asked for
+    // meanwhile is carried out once it has ended.
+    template <typename Command> void runGuarded(Command&& command);
+    void reportFailure(const std::string& text);
+
+    std::unique_ptr<seams::MessageBox> ownMessages_;
+    std::unique_ptr<files::FileDialog> ownDialog_;
+    std::unique_ptr<device::Clock> ownClock_;
+    FormServices services_;
+    image::WorkImage work_;
+    std::unique_ptr<device::DeviceCommands> commands_;
+    QLabel* statusText_ = nullptr;
+    bool busy_ = false;
+    bool closePending_ = false;
+    bool unloaded_ = false;
+    bool centred_ = false;
+};
+
+} // namespace app

@@ -1,0 +1,37 @@
+#include "files/OpenImage.h"
+
+#include "files/ImageFiles.h"
+#include "image/FileError.h"
+
+namespace files {
+
+void ImportImage(std::span<const std::uint8_t> source, image::WorkImage& work,
+                 seams::CommandView& view) {
+    const auto used = source.first(std::min(source.size(), image::WorkImage::kSize));
+    work.positionStart();
+    work.writeBlock(used);
+    for (std::size_t offset = used.size(); offset < image::WorkImage::kSize; ++offset) {
+        work.writeByte(image::WorkImage::kFill);
+    }
+    view.ShowImage();
+}
+
+void OpenImage(FileDialog& dialog, image::WorkImage& work, seams::CommandView& view,
+               seams::MessageBox& messages) {
+    dialog.FileName.clear();
+    dialog.DialogTitle = kOpenTitle;
+    dialog.CancelError = false;
+    dialog.Filter = kImageFilter;
+    dialog.ShowOpen();
+    if (dialog.FileName.empty()) {
+        return;
+    }
+    try {
+        const auto source = ReadImageFile(dialog.FileName);
+        ImportImage(source, work, view);
+    } catch (const image::FileError& error) {
+        messages.show(error.what(), seams::MsgStyle::Critical, kOpenTitle);
+    }
+}
+
+} // namespace files

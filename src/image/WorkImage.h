@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace image {
+
+// The working image: the program's one copy of the device's 256 EEPROM bytes,
+// held in a file that stays open from start-up to shut-down (closed only while
+// the external editor has it). Offset n holds the byte at device address
+// $0400 + n. Nothing is cached: every operation goes to the file, so whatever
+// the editor left there is what the next command sees.
+//
+// Every failure throws FileError naming the file and the system's reason.
+class WorkImage {
+public:
+    static constexpr std::size_t kSize = 256;
+    static constexpr std::uint8_t kFill = 0xFF;
+
+    explicit WorkImage(std::filesystem::path path);
+    ~WorkImage();
+    WorkImage(const WorkImage&) = delete;
+    WorkImage& operator=(const WorkImage&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Start-up: removes whatever stands at the name (a file left by an earlier
+    // run, or a link planted there), creates the file anew without following
+    // links, and fills it with 256 bytes of 0xFF.
+    void create();
+
+    void positionStart();
+    // The byte at the current position, or nothing past the end of the file.
+    std::optional<std::uint8_t> readByte();
+    void writeByte(std::uint8_t value);
+    void writeBlock(std::span<const std::uint8_t> bytes);
+    // Up to n bytes from the current position; fewer at the end of the file.
+    std::vector<std::uint8_t> readBlock(std::size_t n);
+    std::uint64_t length() const;
+
+    // Releases the file for the external editor; a closed image stays closed.
+    void close();
+    // Opens the file again, as the editor left it (created empty if it is gone).
+    void reopen();
+    // Shut-down: closes the file and deletes it if it is still there. Only a
+    // file this object created is deleted, never one it failed to replace.
+    void remove();
+
+    // The whole current content, from offset 0.
+    std::vector<std::uint8_t> readAll();
+
+private:
+    void requireOpen(const char* action) const;
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool created_ = false;
+    std::uint64_t position_ = 0;
+};
+
+} // namespace image

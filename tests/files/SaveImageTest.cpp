@@ -1,0 +1,130 @@
+#include "files/OpenImage.h"
+#include "files/SaveImage.h"
+#include "support/FakeFileDialog.h"
+#include "support/Recorder.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+struct SaveFixture {
+    TempFolder folder;
+    std::vector<std::string> log;
+    Recorder window{log};
+    FakeFileDialog dialog{log};
+    image::WorkImage work{folder / "polo.tmp"};
+    SaveFixture() { work.create(); }
+    void save() { files::SaveImage(dialog, work, window); }
+};
+} // namespace
+
+TEST(SaveImage, FreshImageSaves256FFUnderTheNameAsTyped) {
+    SaveFixture f;
+    const auto target = f.folder / "image";
+    f.dialog.names = {target.string()};
+    f.save();
+    EXPECT_EQ(ReadFile(target), std::vector<std::uint8_t>(256, 0xFF));
+    EXPECT_EQ(f.log, std::vector<std::string>{"save [Save as] {}"}) << "no filter before any Open";
+}
+
+TEST(SaveImage, ShowsTheFilterAnEarlierOpenLeft) {
+    SaveFixture f;
+    WriteFile(f.folder / "in.bin", Ramp(10));
+    f.dialog.names = {(f.folder / "in.bin").string(), (f.folder / "out.bin").string()};
+    files::OpenImage(f.dialog, f.work, f.window, f.window);
+    f.save();
+    ASSERT_EQ(f.log.size(), 3u);
+    EXPECT_EQ(f.log[2], "save [Save as] {bin files (*.bin)|*.bin|All Files (*.*)|*.*}");
+    auto expected = Ramp(10);
+    expected.resize(256, 0xFF);
+    EXPECT_EQ(ReadFile(f.folder / "out.bin"), expected);
+}
+
+TEST(SaveImage, ALongerExistingFileIsReplacedWhole) {
+    SaveFixture f;
+    const auto target = f.folder / "old.bin";
+    WriteFile(target, std::vector<std::uint8_t>(1000, 0x55));
+    f.dialog.names = {target.string()};
+    f.save();
+    EXPECT_EQ(ReadFile(target), std::vector<std::uint8_t>(256, 0xFF))
+        << "no stale bytes of the old file remain at its end";
+}
+
+TEST(SaveImage, WritesTheWorkingFilesWholeLength) {
+    SaveFixture f;
+    f.work.close();
+    WriteFile(f.folder / "polo.tmp", Ramp(300));
+    f.work.reopen();
+    f.dialog.names = {(f.folder / "out.bin").string()};
+    f.save();
+    EXPECT_EQ(ReadFile(f.folder / "out.bin"), Ramp(300));
+}
+
+TEST(SaveImage, CancelWritesNothing) {
+    SaveFixture f;
+    f.dialog.names = {""};
+    f.save();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(f.folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"polo.tmp"});
+}
+
+TEST(SaveImage, AFailingWriteLeavesTheOldFileAsItWasAndSaysWhy) {
+    SaveFixture f;
+    const auto target = f.folder / "old.bin";
+    const auto old = Ramp(200, 0x20);
+    WriteFile(target, old);
+    f.dialog.names = {target.string()};
+    // A file size limit stands in for a full disk, and holds for root too.
+    // The child saves under the limit and reports through its exit status.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        f.save();
+        const bool told = f.log.size() == 2 &&
+                          f.log[1].rfind("box 16 [Save as] Cannot save " + target.string() + ": ", 0) == 0;
+        ::_exit(told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure was not reported as a critical box";
+    EXPECT_EQ(ReadFile(target), old);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(f.folder.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 2u) << "no half-written file is left beside the target";
+}
+
+TEST(SaveImage, AFolderThatDoesNotExistIsReported) {
+    SaveFixture f;
+    const auto target = f.folder / "missing" / "out.bin";
+    f.dialog.names = {target.string()};
+    f.save();
+    ASSERT_EQ(f.log.size(), 2u);
+    EXPECT_EQ(f.log[1].rfind("box 16 [Save as] Cannot save " + target.string() + ": ", 0), 0u)
+        << f.log[1];
+}
+
+TEST(SaveImage, SavingThroughALinkReplacesTheFileItNames) {
+    SaveFixture f;
+    WriteFile(f.folder / "real.bin", Ramp(256));
+    std::filesystem::create_symlink("real.bin", f.folder / "link.bin");
+    f.dialog.names = {(f.folder / "link.bin").string()};
+    f.save();
+    EXPECT_TRUE(std::filesystem::is_symlink(f.folder / "link.bin"));
+    EXPECT_EQ(ReadFile(f.folder / "real.bin"), std::vector<std::uint8_t>(256, 0xFF));
+}
