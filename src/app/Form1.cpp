@@ -116,21 +116,8 @@ void Form1::buildControls() {
     client->setFixedSize(Pixels(kClientArea.width), Pixels(kClientArea.height));
     setCentralWidget(client);
 
-    auto makeButton = [client](const char* caption, const Twips& geometry) {
-        auto* button = new QPushButton(caption, client);
-        button->setGeometry(PixelRect(geometry));
-        button->setFont(ButtonFont());
-        button->setAutoDefault(false);
-        return button;
-    };
-    cmdBoot = makeButton("BOOT", kBootButton);
-    cmdRead = makeButton("READ", kReadButton);
-    cmdWrite = makeButton("WRITE", kWriteButton);
-    connect(cmdBoot, &QPushButton::clicked, this, &Form1::cmdBoot_Click);
-    connect(cmdRead, &QPushButton::clicked, this, &Form1::cmdRead_Click);
-    connect(cmdWrite, &QPushButton::clicked, this, &Form1::cmdWrite_Click);
-
     Text3 = new QPlainTextEdit(client);
+    Text3->setObjectName("Text3");
     Text3->setGeometry(PixelRect(kHexView));
     Text3->setFont(HexFont());
     Text3->setReadOnly(true);
@@ -143,25 +130,42 @@ void Form1::buildControls() {
     Text3->setLineWidth(1);
     Text3->document()->setDocumentMargin(0);
 
+    auto makeButton = [client](const char* caption, const Twips& geometry) {
+        auto* button = new QPushButton(caption, client);
+        button->setGeometry(PixelRect(geometry));
+        button->setFont(ButtonFont());
+        button->setAutoDefault(false);
+        return button;
+    };
+    cmdWrite = makeButton("WRITE", kWriteButton);
+    cmdRead = makeButton("READ", kReadButton);
+    cmdBoot = makeButton("BOOT", kBootButton);
+    cmdBoot->setObjectName("cmdBoot");
+    cmdRead->setObjectName("cmdRead");
+    cmdWrite->setObjectName("cmdWrite");
+    connect(cmdBoot, &QPushButton::clicked, this, &Form1::cmdBoot_Click);
+    connect(cmdRead, &QPushButton::clicked, this, &Form1::cmdRead_Click);
+    connect(cmdWrite, &QPushButton::clicked, this, &Form1::cmdWrite_Click);
+
     ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setGeometry(PixelRect(kProgressBar));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
 
     StatusBar1 = new QStatusBar(client);
+    StatusBar1->setObjectName("StatusBar1");
     StatusBar1->setGeometry(PixelRect(kStatusBar));
     StatusBar1->setSizeGripEnabled(false);
     statusText_ = new QLabel(StatusBar1);
     StatusBar1->addWidget(statusText_, 1);
 
     // Tab order as designed: the hex view first, then against the buttons'
-    // visual order.
-    setTabOrder(Text3, cmdWrite);
-    setTabOrder(cmdWrite, cmdRead);
-    setTabOrder(cmdRead, ProgressBar1);
-    setTabOrder(ProgressBar1, cmdBoot);
-    setTabOrder(cmdBoot, StatusBar1);
+    // visual order. The controls are created in that order, which is what
+    // the focus chain follows; the progress bar and status bar between them
+    // in the design take no focus, so the keyboard passes straight over them.
+    Text3->setTabChangesFocus(true);
 
     // Fixed size: the client area below the menu bar is exactly the design's.
     setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());

@@ -26,11 +26,11 @@ namespace app {
 // What the window works through. Each is created by the window when left
 // empty; tests put recorders and scripted stand-ins in their place.
 struct FormServices {
-    device::SerialLink* link = nullptr;     // required
-    seams::MessageBox* messages = nullptr;  // default: the toolkit's message boxes
-    files::FileDialog* dialog = nullptr;    // default: the toolkit's file dialog
-    device::Clock* clock = nullptr;         // default: the steady clock
-    std::filesystem::path workFile;         // default: polo.tmp in the temporary folder
+    device::SerialLink* link = nullptr;    // required
+    seams::MessageBox* messages = nullptr; // default: the toolkit's message boxes
+    files::FileDialog* dialog = nullptr;   // default: the toolkit's file dialog
+    device::Clock* clock = nullptr;        // default: the steady clock
+    std::filesystem::path workFile;        // default: polo.tmp in the temporary folder
 };
 
 // The programmer's one window. Its handlers run the commands; the commands

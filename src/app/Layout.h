@@ -9,7 +9,9 @@ struct Twips {
 };
 
 inline constexpr int kTwipsPerPixel = 15;
-constexpr int Pixels(int twips) { return twips / kTwipsPerPixel; }
+constexpr int Pixels(int twips) {
+    return twips / kTwipsPerPixel;
+}
 
 inline constexpr Twips kClientArea{0, 0, 6030, 5325};
 inline constexpr Twips kBootButton{120, 120, 1215, 375};

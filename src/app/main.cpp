@@ -1,3 +1,4 @@
+#include "app/CloseOnSignal.h"
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/QtMessageBox.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
     services.link = &MSComm1;
     services.workFile = workFile;
     app::Form1 form(services);
+    app::CloseOnSignal closeOnSignal(&form);
     form.Form_Load();
     form.show();
     return application.exec();

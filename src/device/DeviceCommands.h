@@ -34,8 +34,8 @@ enum class Outcome {
 // progress, port opened and closed, message boxes and command state.
 class DeviceCommands {
 public:
-    DeviceCommands(SerialLink& link, Clock& clock, image::WorkImage& work,
-                   seams::CommandView& view, seams::MessageBox& messages);
+    DeviceCommands(SerialLink& link, Clock& clock, image::WorkImage& work, seams::CommandView& view,
+                   seams::MessageBox& messages);
 
     // Uploads the loader and judges its first answer byte.
     Outcome Boot();

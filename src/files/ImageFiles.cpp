@@ -69,7 +69,8 @@ std::filesystem::path SaveTarget(const std::filesystem::path& path) {
 
 void WriteImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     const auto target = SaveTarget(path);
-    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const auto folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     PendingFile pending;
     pending.path = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     pending.fd = ::mkstemp(pending.path.data());

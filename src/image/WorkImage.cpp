@@ -50,8 +50,8 @@ void WorkImage::create() {
     }
     // O_EXCL refuses anything that appeared at the name in the meantime,
     // a symbolic link included.
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          kWorkFileMode);
+    const int fd =
+        ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kWorkFileMode);
     if (fd < 0) {
         throw FileError("create", path_, errno);
     }

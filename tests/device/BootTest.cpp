@@ -1,7 +1,6 @@
 #include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 using namespace testing_support;
@@ -21,8 +20,8 @@ std::vector<std::string> Upload() {
 
 const std::vector<std::string> kReady = {BoxEntry(MsgStyle::Information, "", "MCU is ready"),
                                          "status MCU ready", "enabled 1"};
-const std::vector<std::string> kNotReady = {"status ", BoxEntry(MsgStyle::Critical, "", "MCU not respond"),
-                                            "enabled 0"};
+const std::vector<std::string> kNotReady = {
+    "status ", BoxEntry(MsgStyle::Critical, "", "MCU not respond"), "enabled 0"};
 
 struct BootCase {
     const char* name;
@@ -58,11 +57,12 @@ TEST_P(BootAnswers, SequenceAsTheUserSeesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BootAnswers,
-    testing::Values(BootCase{"Ready", {0x0A}, false, device::Outcome::Done, kReady},
-                    BootCase{"ReadyWhenAlreadyEnabled", {0x0A, 0x33}, true, device::Outcome::Done, kReady},
-                    BootCase{"OtherByteFirst", {0x80, 0x0A}, true, device::Outcome::NoAnswer, kNotReady},
-                    BootCase{"ZeroByte", {0x00}, false, device::Outcome::NoAnswer, kNotReady},
-                    BootCase{"Silent", {}, true, device::Outcome::NoAnswer, kNotReady}),
+    testing::Values(
+        BootCase{"Ready", {0x0A}, false, device::Outcome::Done, kReady},
+        BootCase{"ReadyWhenAlreadyEnabled", {0x0A, 0x33}, true, device::Outcome::Done, kReady},
+        BootCase{"OtherByteFirst", {0x80, 0x0A}, true, device::Outcome::NoAnswer, kNotReady},
+        BootCase{"ZeroByte", {0x00}, false, device::Outcome::NoAnswer, kNotReady},
+        BootCase{"Silent", {}, true, device::Outcome::NoAnswer, kNotReady}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Boot, SilenceTimesOutAfterTwoSecondsAndLeavesTimedOutSet) {

@@ -22,9 +22,9 @@ std::vector<std::string> Progress(int count) {
 const std::vector<std::string> kFinished = {
     "show", "close", "progress 0", BoxEntry(MsgStyle::Information, "Read", "Reading is finished"),
     "status "};
-const std::vector<std::string> kNoAnswer = {
-    "close", "enabled 0", "progress 0", BoxEntry(MsgStyle::Critical, "Read", "MCU not respond"),
-    "status MCU not respond"};
+const std::vector<std::string> kNoAnswer = {"close", "enabled 0", "progress 0",
+                                            BoxEntry(MsgStyle::Critical, "Read", "MCU not respond"),
+                                            "status MCU not respond"};
 
 struct ReadCase {
     const char* name;

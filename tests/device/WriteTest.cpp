@@ -1,7 +1,6 @@
 #include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace testing_support;
@@ -10,7 +9,10 @@ using seams::MsgStyle;
 
 namespace {
 const std::vector<std::string> kStart = {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
-                                         "status Writing...", "open COM1", "max 256", "progress 0",
+                                         "status Writing...",
+                                         "open COM1",
+                                         "max 256",
+                                         "progress 0",
                                          Send(0x57)};
 
 // A device that echoes each data byte, flipping the cells listed as bad, and
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"AllMatch", {}, "Writing is finished. Number of errors=0\r\n"},
         WriteCase{"At05And1A", {0x05, 0x1A}, "Writing is finished. Number of errors=2\r\n05 1A "},
         WriteCase{"At00AndFF", {0x00, 0xFF}, "Writing is finished. Number of errors=2\r\n00 FF "},
-        WriteCase{"Everywhere", AllOffsets(), "Writing is finished. Number of errors=256\r\n" + EveryOffset()}),
+        WriteCase{"Everywhere", AllOffsets(),
+                  "Writing is finished. Number of errors=256\r\n" + EveryOffset()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Write, CancelSendsNothingAndChangesNothing) {
@@ -100,7 +103,8 @@ TEST(Write, CancelSendsNothingAndChangesNothing) {
     f.commands.TimedOut = 1;
     f.window.answers = {seams::MsgAnswer::Cancel};
     EXPECT_EQ(f.commands.Write(), device::Outcome::Cancelled);
-    EXPECT_EQ(f.log, std::vector<std::string>{BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")});
+    EXPECT_EQ(f.log,
+              std::vector<std::string>{BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")});
     EXPECT_EQ(f.link.opens, 0);
     EXPECT_EQ(f.commands.TimedOut, 1);
 }
@@ -111,8 +115,9 @@ TEST(Write, NoEchoForTheFirstByteEndsWithoutAReport) {
     EchoDevice(f.link, {}, 0);
     EXPECT_EQ(f.commands.Write(), device::Outcome::NoAnswer);
     auto expected = kStart;
-    Append(expected, {Send(0xFF), "close", "enabled 0", "progress 0",
-                      BoxEntry(MsgStyle::Critical, "Write", "MCU not respond"), "status MCU not respond"});
+    Append(expected,
+           {Send(0xFF), "close", "enabled 0", "progress 0",
+            BoxEntry(MsgStyle::Critical, "Write", "MCU not respond"), "status MCU not respond"});
     EXPECT_EQ(f.log, expected);
     EXPECT_EQ(f.link.sent, (std::vector<std::uint8_t>{0x57, 0xFF}));
     EXPECT_FALSE(f.window.deviceCommandsEnabled);
@@ -127,7 +132,8 @@ TEST(Write, ASecondWriteStartsWithAnEmptyErrorList) {
     EchoDevice(f.link, {});
     f.link.sent.clear();
     f.commands.Write();
-    EXPECT_EQ(f.log[f.log.size() - 2], BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+    EXPECT_EQ(f.log[f.log.size() - 2],
+              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
 }
 
 TEST(Write, AShortWorkingImageIsCompletedWithFF) {
@@ -162,7 +168,8 @@ TEST(Write, ASlowCellWithinTheTimeOutIsWaitedFor) {
         }
     };
     f.commands.Write();
-    EXPECT_EQ(f.log[f.log.size() - 2], BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+    EXPECT_EQ(f.log[f.log.size() - 2],
+              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
 }
 
 TEST(Write, APortThatCannotBeOpenedSaysWhy) {
@@ -170,8 +177,8 @@ TEST(Write, APortThatCannotBeOpenedSaysWhy) {
     f.link.openFailure = "No such file or directory";
     EXPECT_EQ(f.commands.Write(), device::Outcome::PortFailed);
     EXPECT_EQ(f.log, (std::vector<std::string>{
-                         BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"), "status Writing...",
-                         "open COM1", "progress 0",
+                         BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
+                         "status Writing...", "open COM1", "progress 0",
                          BoxEntry(MsgStyle::Critical, "Write",
                                   "Cannot open COM1 (/dev/scripted1): No such file or directory"),
                          "status "}));

@@ -1,4 +1,5 @@
 #include "files/OpenImage.h"
+
 #include "files/SaveImage.h"
 #include "support/FakeFileDialog.h"
 #include "support/Recorder.h"
@@ -32,7 +33,8 @@ TEST_P(OpenImageOfLength, FillsTheImageAndPadsOrCutsAt256) {
     f.dialog.names = {(f.folder / "in.bin").string()};
     f.open();
 
-    std::vector<std::uint8_t> expected(source.begin(), source.begin() + std::min<std::size_t>(length, 256));
+    std::vector<std::uint8_t> expected(source.begin(),
+                                       source.begin() + std::min<std::size_t>(length, 256));
     expected.resize(256, 0xFF);
     EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), expected);
     EXPECT_EQ(ReadFile(f.folder / "in.bin"), source) << "the source is not changed";
@@ -58,10 +60,10 @@ TEST(OpenImage, AMissingFileIsRefusedAndNotCreated) {
     f.dialog.names = {missing.string()};
     f.open();
     EXPECT_FALSE(std::filesystem::exists(missing));
-    EXPECT_EQ(f.log, (std::vector<std::string>{
-                         "open [Open] " + kFilterSeen,
-                         BoxEntry(seams::MsgStyle::Critical, "Open",
-                                  "Cannot open " + missing.string() + ": No such file or directory")}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"open [Open] " + kFilterSeen,
+                                               BoxEntry(seams::MsgStyle::Critical, "Open",
+                                                        "Cannot open " + missing.string() +
+                                                            ": No such file or directory")}));
     EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), std::vector<std::uint8_t>(256, 0xFF));
 }
 
@@ -72,9 +74,9 @@ TEST(OpenImage, AnUnreadableSourceLeavesTheImageAsItWas) {
     f.dialog.names = {(f.folder / "folder.bin").string()};
     f.open();
     ASSERT_EQ(f.log.size(), 2u);
-    EXPECT_EQ(f.log[1], BoxEntry(seams::MsgStyle::Critical, "Open",
-                                 "Cannot read " + (f.folder / "folder.bin").string() +
-                                     ": Is a directory"));
+    EXPECT_EQ(f.log[1],
+              BoxEntry(seams::MsgStyle::Critical, "Open",
+                       "Cannot read " + (f.folder / "folder.bin").string() + ": Is a directory"));
     EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), std::vector<std::uint8_t>(256, 0xFF));
 }
 

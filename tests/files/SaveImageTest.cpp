@@ -1,12 +1,12 @@
-#include "files/OpenImage.h"
 #include "files/SaveImage.h"
+
+#include "files/OpenImage.h"
 #include "support/FakeFileDialog.h"
 #include "support/Recorder.h"
 #include "support/TempFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,8 +93,9 @@ TEST(SaveImage, AFailingWriteLeavesTheOldFileAsItWasAndSaysWhy) {
         const rlimit limit{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         f.save();
-        const bool told = f.log.size() == 2 &&
-                          f.log[1].rfind("box 16 [Save as] Cannot save " + target.string() + ": ", 0) == 0;
+        const bool told =
+            f.log.size() == 2 &&
+            f.log[1].rfind("box 16 [Save as] Cannot save " + target.string() + ": ", 0) == 0;
         ::_exit(told ? 0 : 1);
     }
     int status = 0;
@@ -103,7 +104,8 @@ TEST(SaveImage, AFailingWriteLeavesTheOldFileAsItWasAndSaysWhy) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure was not reported as a critical box";
     EXPECT_EQ(ReadFile(target), old);
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(f.folder.path())) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(f.folder.path())) {
         ++files;
     }
     EXPECT_EQ(files, 2u) << "no half-written file is left beside the target";

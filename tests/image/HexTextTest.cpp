@@ -1,8 +1,8 @@
 #include "image/HexText.h"
+
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 using image::HexByte;
@@ -84,12 +84,11 @@ TEST_P(HexTextOfShortImage, MissingOffsetsShowAsDashes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, HexTextOfShortImage,
-    testing::Values(
-        ShortImageCase{0, "0400: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --",
-                       "04F0: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --"},
-        ShortImageCase{3, "0400: 00 00 00 -- -- -- -- -- -- -- -- -- -- -- -- --",
-                       "04F0: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --"},
-        ShortImageCase{255, "0400: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
-                       "04F0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 --"},
-        ShortImageCase{300, "0400: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
-                       "04F0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}));
+    testing::Values(ShortImageCase{0, "0400: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --",
+                                   "04F0: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --"},
+                    ShortImageCase{3, "0400: 00 00 00 -- -- -- -- -- -- -- -- -- -- -- -- --",
+                                   "04F0: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --"},
+                    ShortImageCase{255, "0400: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+                                   "04F0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 --"},
+                    ShortImageCase{300, "0400: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+                                   "04F0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}));

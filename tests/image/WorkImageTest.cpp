@@ -1,9 +1,9 @@
-#include "image/FileError.h"
 #include "image/WorkImage.h"
+
+#include "image/FileError.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using image::FileError;

@@ -60,7 +60,8 @@ void ScriptedLink::Output(std::uint8_t byte) {
 }
 
 void ScriptedLink::deliverDue() {
-    while (!pending_.empty() && pending_.front().at <= now_ && !(failsAt_ && *failsAt_ <= pending_.front().at)) {
+    while (!pending_.empty() && pending_.front().at <= now_ &&
+           !(failsAt_ && *failsAt_ <= pending_.front().at)) {
         queue_.push_back(pending_.front().byte);
         pending_.pop_front();
     }

@@ -1,0 +1,167 @@
+#include "files/ReadBackup.h"
+
+#include "files/Sha256.h"
+#include "image/FileError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace files {
+
+namespace {
+constexpr const char* kProductFolder = "torven-programmer";
+constexpr const char* kBackupsFolder = "backups";
+// Enough for every Read of a busy day in one millisecond; past that the clock
+// is wrong and a clear error beats an endless search.
+constexpr int kMaxSameStamp = 1000;
+
+struct Stamp {
+    std::string forIndex; // 2024-05-01T12:00:00.123Z
+    std::string forName;  // 20240501T120000.123Z
+};
+
+// UTC, so the order of the names is the order of the reads whatever the
+// time zone of the PC that made them.
+Stamp MakeStamp(std::chrono::system_clock::time_point when) {
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char index[32];
+    char name[32];
+    std::strftime(index, sizeof index, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::strftime(name, sizeof name, "%Y%m%dT%H%M%S", &utc);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis % 1000));
+    return {std::string(index) + fraction, std::string(name) + fraction};
+}
+
+void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
+              const std::filesystem::path& file) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw image::FileError("write", file, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// A new file, never one that is already there: O_EXCL makes two programs that
+// keep a backup in the same millisecond take different names.
+std::filesystem::path CreateBackupFile(const std::filesystem::path& folder, const Stamp& stamp,
+                                       std::span<const std::uint8_t> bytes) {
+    for (int attempt = 1; attempt <= kMaxSameStamp; ++attempt) {
+        const std::string suffix = attempt == 1 ? "" : "-" + std::to_string(attempt);
+        const auto file = folder / ("read-" + stamp.forName + suffix + ".bin");
+        const int fd =
+            ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            throw image::FileError("create", file, errno);
+        }
+        try {
+            WriteAll(fd, bytes.data(), bytes.size(), file);
+            if (::fsync(fd) != 0) {
+                throw image::FileError("write", file, errno);
+            }
+        } catch (...) {
+            // Half a backup is no backup; the name goes back to the next try.
+            ::close(fd);
+            ::unlink(file.c_str());
+            throw;
+        }
+        if (::close(fd) != 0) {
+            throw image::FileError("write", file, errno);
+        }
+        return file;
+    }
+    throw image::FileError("create", folder / ("read-" + stamp.forName + ".bin"),
+                           "every name for this time is taken");
+}
+
+void AppendIndexLine(const std::filesystem::path& folder, const std::string& line) {
+    const auto index = folder / kBackupIndexName;
+    const int fd = ::open(index.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw image::FileError("open", index, errno);
+    }
+    // One write per line: with O_APPEND two programs' lines never interleave.
+    const std::string text = line + "\n";
+    try {
+        WriteAll(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), index);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) {
+        throw image::FileError("write", index, errno);
+    }
+}
+} // namespace
+
+std::filesystem::path BackupFolderFor(const char* xdgDataHome, const char* home) {
+    std::filesystem::path data;
+    // A relative XDG_DATA_HOME is invalid by the XDG rules and ignored.
+    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
+        data = xdgDataHome;
+    } else if (home != nullptr && home[0] != '\0') {
+        data = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        return {};
+    }
+    return data / kProductFolder / kBackupsFolder;
+}
+
+std::filesystem::path BackupFolder() {
+    const char* home = ::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* account = ::getpwuid(::getuid());
+        home = account != nullptr ? account->pw_dir : nullptr;
+    }
+    return BackupFolderFor(::getenv("XDG_DATA_HOME"), home);
+}
+
+KeptBackup KeepBackup(const std::filesystem::path& folder, std::span<const std::uint8_t> bytes,
+                      const std::string& port, std::chrono::system_clock::time_point when) {
+    if (folder.empty()) {
+        throw image::FileError("keep", "a backup", "neither XDG_DATA_HOME nor HOME names a folder");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw image::FileError("create", folder, error.value());
+    }
+    const Stamp stamp = MakeStamp(when);
+    KeptBackup kept;
+    kept.file = CreateBackupFile(folder, stamp, bytes);
+    kept.sha256 = Sha256Hex(bytes);
+    kept.indexLine =
+        stamp.forIndex + "\t" + port + "\t" + kept.sha256 + "\t" + kept.file.filename().string();
+    AppendIndexLine(folder, kept.indexLine);
+    return kept;
+}
+
+KeptBackup KeepReadBackup(const std::filesystem::path& folder, image::WorkImage& work,
+                          const std::string& port) {
+    work.positionStart();
+    const auto bytes = work.readBlock(image::WorkImage::kSize);
+    if (bytes.size() != image::WorkImage::kSize) {
+        throw image::FileError("read", work.path(), "it holds fewer than 256 bytes");
+    }
+    return KeepBackup(folder, bytes, port, std::chrono::system_clock::now());
+}
+
+} // namespace files

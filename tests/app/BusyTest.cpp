@@ -1,0 +1,93 @@
+#include "FormFixture.h"
+#include "device/BootLoaderImage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+// A line whose waits let the test act as the user in the middle of a command.
+class BusyLink : public ScriptedLink {
+public:
+    using ScriptedLink::ScriptedLink;
+    std::function<void()> whileWaiting;
+    void waitForData(std::chrono::microseconds timeout) override {
+        if (whileWaiting) {
+            auto act = std::move(whileWaiting);
+            whileWaiting = nullptr;
+            act();
+        }
+        ScriptedLink::waitForData(timeout);
+    }
+};
+
+struct BusyFixture : FormFixture {
+    BusyLink busyLink{log};
+    BusyFixture() {
+        app::FormServices services;
+        services.link = &busyLink;
+        services.messages = &messages;
+        services.dialog = &dialog;
+        services.clock = &busyLink;
+        services.workFile = folder / "polo.tmp";
+        form = std::make_unique<app::Form1>(services);
+        form->Form_Load();
+        form->show();
+        busyLink.responder = [](ScriptedLink& l, std::uint8_t) {
+            if (l.sent.size() == device::BootLoaderImage.size()) {
+                l.arrive(0x0A, 300ms);
+            }
+        };
+    }
+};
+} // namespace
+
+TEST(WhileACommandRuns, ClicksAndKeysInTheWindowAreDroppedNotReplayed) {
+    BusyFixture f;
+    f.busyLink.whileWaiting = [&f] {
+        EXPECT_TRUE(f.form->busy());
+        QTest::mouseClick(f.form->cmdBoot, Qt::LeftButton);
+        f.form->cmdBoot->setFocus();
+        QTest::keyClick(f.form->cmdBoot, Qt::Key_Space);
+        QTest::mouseClick(f.form->menuBar(), Qt::LeftButton, {},
+                          f.form->menuBar()->actionGeometry(f.form->mnuEdit).center());
+        QApplication::processEvents();
+    };
+    f.form->mnuBoot->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(f.busyLink.opens, 1) << "a second Boot started";
+    EXPECT_FALSE(f.form->busy());
+    // Input after the command is taken as usual.
+    QTest::mouseClick(f.form->cmdBoot, Qt::LeftButton);
+    EXPECT_EQ(f.busyLink.opens, 2);
+}
+
+TEST(WhileACommandRuns, AMessageBoxOfTheCommandStillTakesItsAnswer) {
+    BusyFixture f;
+    f.form->SetDeviceCommandsEnabled(true);
+    f.messages.answers = {seams::MsgAnswer::Cancel};
+    f.form->cmdWrite->click();
+    EXPECT_EQ(f.busyLink.opens, 0) << "the Cancel reached the command";
+}
+
+TEST(WhileACommandRuns, ACloseRequestIsCarriedOutWhenTheCommandEnds) {
+    BusyFixture f;
+    f.busyLink.whileWaiting = [&f] {
+        f.form->close();
+        EXPECT_TRUE(f.form->isVisible()) << "closed in the middle of a command";
+        EXPECT_TRUE(std::filesystem::exists(f.workFile()));
+    };
+    f.form->mnuBoot->trigger();
+    EXPECT_FALSE(f.form->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(f.workFile()));
+    EXPECT_FALSE(f.busyLink.isOpen());
+    EXPECT_EQ(f.log.back(), BoxEntry(seams::MsgStyle::Information, "", "MCU is ready"));
+    EXPECT_TRUE(f.form->cmdRead->isEnabled()) << "the command ran to its end first";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/Form1.h"
+#include "support/FakeFileDialog.h"
+#include "support/Recorder.h"
+#include "support/ScriptedLink.h"
+#include "support/TempFolder.h"
+
+#include <memory>
+
+namespace testing_support {
+
+// The real window with a scripted line, a recorder for message boxes and a
+// scripted file dialog, its working file in a temporary folder.
+struct FormFixture {
+    TempFolder folder;
+    std::vector<std::string> log;
+    Recorder messages{log};
+    ScriptedLink link{log};
+    FakeFileDialog dialog{log};
+    std::unique_ptr<app::Form1> form;
+
+    FormFixture() {
+        app::FormServices services;
+        services.link = &link;
+        services.messages = &messages;
+        services.dialog = &dialog;
+        services.clock = &link;
+        services.workFile = folder / "polo.tmp";
+        form = std::make_unique<app::Form1>(services);
+    }
+    std::filesystem::path workFile() const { return folder / "polo.tmp"; }
+};
+
+} // namespace testing_support

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Starts the real programmer in a real window on a private X server and
+# checks what a technician sees at start and after closing it: the window,
+# polo.tmp with 256 x 0xFF while it runs, and polo.tmp gone afterwards, by
+# File > Exit and by a termination signal. A second copy must refuse to run
+# and leave the first one's image alone.
+set -euo pipefail
+
+programmer=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ -z "${INSIDE_XVFB:-}" ]; then
+    export INSIDE_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
+fi
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+export TMPDIR=$work
+unset QT_QPA_PLATFORM
+printf '\xff%.0s' $(seq 256) >"$work/expected"
+
+wait_for_window() { # name -> window id
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_for_exit() { # pid
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# 1. Start, check, and leave by File > Exit.
+"$programmer" &
+pid=$!
+window=$(wait_for_window "TORVEN Programmer") || fail "no window titled 'TORVEN Programmer'"
+cmp -s "$work/polo.tmp" "$work/expected" || fail "polo.tmp does not hold 256 x 0xFF"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -eq 402 ] || fail "window is $WIDTH pixels wide, not 402"
+
+# 2. A second copy refuses and touches nothing.
+printf 'first copy' >"$work/polo.tmp"
+"$programmer" &
+second=$!
+box=$(wait_for_window "Varnello") || fail "the second copy showed no message"
+xdotool windowfocus --sync "$box" key Return
+wait_for_exit "$second" || fail "the second copy did not end"
+wait "$second" && fail "the second copy ended with success"
+[ "$(cat "$work/polo.tmp")" = "first copy" ] || fail "the second copy touched polo.tmp"
+printf '\xff%.0s' $(seq 256) >"$work/polo.tmp"
+
+# File is the first menu; Exit its third item.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 15)) $((Y + 9)) click 1
+sleep 0.5
+xdotool key Up Return
+wait_for_exit "$pid" || fail "File > Exit did not end the programmer"
+wait "$pid" || fail "the programmer ended with status $?"
+[ ! -e "$work/polo.tmp" ] || fail "polo.tmp is left after Exit"
+
+# 3. A termination signal closes the window the same way.
+"$programmer" &
+pid=$!
+wait_for_window "TORVEN Programmer" >/dev/null || fail "no window on the second start"
+[ -e "$work/polo.tmp" ] || fail "polo.tmp was not created on the second start"
+kill -TERM "$pid"
+wait_for_exit "$pid" || fail "SIGTERM did not end the programmer"
+[ ! -e "$work/polo.tmp" ] || fail "polo.tmp is left after SIGTERM"
+
+echo "window under Xvfb: ok"
