@@ -5,6 +5,7 @@
 #include "app/QtFileDialog.h"
 #include "app/QtMessageBox.h"
 #include "files/OpenImage.h"
+#include "files/ReadBackup.h"
 #include "files/SaveImage.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
@@ -261,7 +262,18 @@ void Form1::mnuBoot_Click() {
 }
 
 void Form1::mnuRead_Click() {
-    runGuarded([this] { commands_->Read(); });
+    runGuarded([this] {
+        if (commands_->Read() != device::Outcome::Done) {
+            return;
+        }
+        // The content a unit came in with must never be lost: every completed
+        // Read is also kept in the user's data folder.
+        try {
+            files::KeepReadBackup(files::BackupFolder(), work_, services_.link->describe());
+        } catch (const image::FileError& error) {
+            reportFailure(error.what());
+        }
+    });
 }
 
 void Form1::mnuWrite_Click() {

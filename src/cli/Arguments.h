@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Verb { Boot, Read, Write, Verify, Diff };
+
+struct Step {
+    Verb verb;
+    std::filesystem::path file; // empty for boot
+};
+
+// One call: the options apply to every step, the steps run in the order given
+// over one session with the device.
+struct Arguments {
+    enum class Action { Run, Help, Refuse };
+    Action action = Action::Run;
+    std::string port;      // empty: the device COM1 maps to
+    bool yes = false;      // write without asking "Are you sure?"
+    bool noBackup = false; // write without reading the device first
+    bool twice = false;    // read and verify read the device two times
+    std::vector<Step> steps;
+    std::string error; // why the arguments were refused
+};
+
+Arguments ParseArguments(const std::vector<std::string>& arguments);
+
+const char* VerbName(Verb verb);
+
+std::string Usage(const std::string& program);
+
+} // namespace cli

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace cli {
+
+// What torvenctl returns. Scripts branch on these numbers, so a meaning once
+// given is never changed.
+enum class ExitStatus : int {
+    Ok = 0,
+    NoAnswer = 1,  // the device did not answer Boot, Read or Write
+    BadUsage = 2,  // bad arguments, or a file, port or backup folder that cannot be used
+    BadBytes = 3,  // cells that did not program, differences found by verify, unstable bytes
+    Cancelled = 4, // "Are you sure?" was answered no; nothing was written
+};
+
+} // namespace cli

@@ -1,0 +1,82 @@
+#include "cli/TerminalMessages.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace cli {
+
+namespace {
+// The write report ends its first line with CR LF and its list with a space,
+// as the window's box shows it; a terminal wants plain line ends.
+std::string ForTerminal(const std::string& text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        lines.push_back(text[i]);
+    }
+    while (!lines.empty() && std::isspace(static_cast<unsigned char>(lines.back()))) {
+        lines.pop_back();
+    }
+    return lines;
+}
+
+bool IsYes(std::string answer) {
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto first = answer.find_first_not_of(" \t");
+    const auto last = answer.find_last_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return false;
+    }
+    answer = answer.substr(first, last - first + 1);
+    return answer == "y" || answer == "yes";
+}
+} // namespace
+
+TerminalMessages::TerminalMessages(Console& console, std::string program, Answering answering)
+    : console_(console), program_(std::move(program)), answering_(answering) {}
+
+std::string TerminalMessages::prefix(const std::string& title) const {
+    const std::string& context = step_.empty() ? title : step_;
+    return program_ + ": " + (context.empty() ? "" : context + ": ");
+}
+
+void TerminalMessages::error(const std::string& text) {
+    console_.err() << prefix("") << text << '\n' << std::flush;
+}
+
+seams::MsgAnswer TerminalMessages::ask(const std::string& text, const std::string& title) {
+    if (answering_.assumeYes) {
+        return seams::MsgAnswer::Ok;
+    }
+    if (!answering_.interactive) {
+        return seams::MsgAnswer::Cancel;
+    }
+    console_.err() << (title.empty() ? "" : title + ": ") << text << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(answering_.in, answer)) {
+        console_.err() << '\n' << std::flush;
+        return seams::MsgAnswer::Cancel;
+    }
+    return IsYes(answer) ? seams::MsgAnswer::Ok : seams::MsgAnswer::Cancel;
+}
+
+seams::MsgAnswer TerminalMessages::show(const std::string& text, seams::MsgStyle style,
+                                        const std::string& title) {
+    switch (style) {
+    case seams::MsgStyle::OkCancel:
+        return ask(text, title);
+    case seams::MsgStyle::Critical:
+        console_.err() << prefix(title) << ForTerminal(text) << '\n' << std::flush;
+        return seams::MsgAnswer::Ok;
+    case seams::MsgStyle::Ok:
+    case seams::MsgStyle::Information:
+        console_.out() << ForTerminal(text) << '\n' << std::flush;
+        return seams::MsgAnswer::Ok;
+    }
+    return seams::MsgAnswer::Ok;
+}
+
+} // namespace cli

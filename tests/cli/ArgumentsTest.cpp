@@ -1,0 +1,124 @@
+#include "cli/Arguments.h"
+
+#include <gtest/gtest.h>
+
+using cli::Arguments;
+using cli::Verb;
+
+namespace {
+struct Accepted {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::pair<Verb, std::string>> steps;
+    std::string port;
+    bool yes, noBackup, twice;
+};
+
+void PrintTo(const Accepted& c, std::ostream* out) {
+    *out << c.name;
+}
+
+struct Refused {
+    const char* name;
+    std::vector<std::string> words;
+    std::string error;
+};
+
+void PrintTo(const Refused& c, std::ostream* out) {
+    *out << c.name;
+}
+} // namespace
+
+class AcceptedArguments : public testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedArguments, GiveTheStepsAndOptions) {
+    const auto& c = GetParam();
+    const Arguments parsed = cli::ParseArguments(c.words);
+    ASSERT_EQ(parsed.action, Arguments::Action::Run) << parsed.error;
+    std::vector<std::pair<Verb, std::string>> steps;
+    for (const auto& step : parsed.steps) {
+        steps.emplace_back(step.verb, step.file.string());
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(parsed.port, c.port);
+    EXPECT_EQ(parsed.yes, c.yes);
+    EXPECT_EQ(parsed.noBackup, c.noBackup);
+    EXPECT_EQ(parsed.twice, c.twice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptedArguments,
+                         testing::Values(Accepted{"BootAloneOnCom1sDevice",
+                                                  {"boot"},
+                                                  {{Verb::Boot, ""}},
+                                                  "/dev/ttyS0",
+                                                  false,
+                                                  false,
+                                                  false},
+                                         Accepted{"SeveralStepsInOrder",
+                                                  {"boot", "read", "a.bin", "write", "b.bin",
+                                                   "verify", "b.bin", "diff", "c.bin"},
+                                                  {{Verb::Boot, ""},
+                                                   {Verb::Read, "a.bin"},
+                                                   {Verb::Write, "b.bin"},
+                                                   {Verb::Verify, "b.bin"},
+                                                   {Verb::Diff, "c.bin"}},
+                                                  "/dev/ttyS0",
+                                                  false,
+                                                  false,
+                                                  false},
+                                         Accepted{"OptionsBetweenACommandAndItsFile",
+                                                  {"read", "--twice", "a.bin", "write", "--yes",
+                                                   "--no-backup", "b.bin"},
+                                                  {{Verb::Read, "a.bin"}, {Verb::Write, "b.bin"}},
+                                                  "/dev/ttyS0",
+                                                  true,
+                                                  true,
+                                                  true},
+                                         Accepted{"PortAsTwoWords",
+                                                  {"--port", "/dev/ttyUSB0", "boot"},
+                                                  {{Verb::Boot, ""}},
+                                                  "/dev/ttyUSB0",
+                                                  false,
+                                                  false,
+                                                  false},
+                                         Accepted{"PortWithEqualsAfterTheCommand",
+                                                  {"verify", "x.bin", "--port=/dev/pts/7", "-y"},
+                                                  {{Verb::Verify, "x.bin"}},
+                                                  "/dev/pts/7",
+                                                  true,
+                                                  false,
+                                                  false}));
+
+class RefusedArguments : public testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedArguments, SayWhy) {
+    const auto& c = GetParam();
+    const Arguments parsed = cli::ParseArguments(c.words);
+    EXPECT_EQ(parsed.action, Arguments::Action::Refuse);
+    EXPECT_EQ(parsed.error, c.error);
+    EXPECT_TRUE(parsed.steps.empty()) << "nothing of a refused call may run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedArguments,
+    testing::Values(
+        Refused{"Nothing", {}, "no command given"},
+        Refused{"OnlyOptions", {"--yes"}, "no command given"},
+        Refused{"FileMissingAtTheEnd", {"boot", "read"}, "read needs a FILE"},
+        Refused{"FileMissingBeforeTheNextCommand", {"write", "--yes"}, "write needs a FILE"},
+        Refused{"UnknownCommand", {"boot", "erase"}, "unknown command 'erase'"},
+        Refused{"UnknownOption", {"--force", "boot"}, "unknown option '--force'"},
+        Refused{"PortWithoutDevice", {"boot", "--port"}, "--port needs a device"},
+        Refused{"PortEmpty", {"--port=", "boot"}, "--port needs a device"}));
+
+TEST(Arguments, HelpWinsWherever) {
+    EXPECT_EQ(cli::ParseArguments({"boot", "--help", "erase"}).action, Arguments::Action::Help);
+}
+
+TEST(Arguments, UsageListsEveryExitStatus) {
+    const std::string usage = cli::Usage("torvenctl");
+    for (const char* line : {"  0  success", "  1  the device did not answer", "  2  bad usage",
+                             "  3  bytes that did not program", "  4  \"Are you sure?\""}) {
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+    }
+}

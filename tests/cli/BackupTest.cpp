@@ -1,0 +1,120 @@
+#include "TextLines.h"
+#include "files/ReadBackup.h"
+#include "files/Sha256.h"
+#include "image/FileError.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+struct Digest {
+    std::string message;
+    std::size_t repeat;
+    const char* sha256;
+};
+
+std::vector<std::uint8_t> Repeated(const Digest& d) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < d.repeat; ++i) {
+        bytes.insert(bytes.end(), d.message.begin(), d.message.end());
+    }
+    return bytes;
+}
+
+// 2024-05-01 12:00:00.123 UTC
+const std::chrono::system_clock::time_point kNoonMay1 =
+    std::chrono::system_clock::time_point{1714564800s} + 123ms;
+} // namespace
+
+// The published test vectors, one a single block, one spilling the length
+// into a second block, one a million bytes long.
+TEST(Sha256, MatchesThePublishedVectors) {
+    const std::vector<Digest> vectors = {
+        {"", 1, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", 1, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 1,
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"a", 1000000, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& d : vectors) {
+        EXPECT_EQ(files::Sha256Hex(Repeated(d)), d.sha256) << d.message.substr(0, 10);
+    }
+}
+
+TEST(BackupFolder, FollowsTheDataFolderRules) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::filesystem::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"/data", "/home/tech", "/data/torven-programmer/backups"},
+        {nullptr, "/home/tech", "/home/tech/.local/share/torven-programmer/backups"},
+        {"", "/home/tech", "/home/tech/.local/share/torven-programmer/backups"},
+        // A relative XDG_DATA_HOME is invalid and ignored.
+        {"data", "/home/tech", "/home/tech/.local/share/torven-programmer/backups"},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files::BackupFolderFor(c.xdg, c.home), c.expected)
+            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST(KeepBackup, WritesTheBytesAndOneIndexLine) {
+    TempFolder temp;
+    const auto folder = temp / "data" / "backups";
+    const auto bytes = Ramp(256, 0x11);
+    const auto kept = files::KeepBackup(folder, bytes, "COM1 (/dev/ttyS0)", kNoonMay1);
+
+    EXPECT_EQ(kept.file, folder / "read-20240501T120000.123Z.bin");
+    EXPECT_EQ(ReadFile(kept.file), bytes);
+    EXPECT_EQ(kept.sha256, files::Sha256Hex(bytes));
+    EXPECT_EQ(TextLines(folder / files::kBackupIndexName),
+              std::vector<std::string>{"2024-05-01T12:00:00.123Z\tCOM1 (/dev/ttyS0)\t" +
+                                       kept.sha256 + "\tread-20240501T120000.123Z.bin"});
+}
+
+TEST(KeepBackup, NeverReplacesAnEarlierBackup) {
+    TempFolder temp;
+    const auto first = files::KeepBackup(temp.path(), Ramp(256, 0x00), "COM1 (a)", kNoonMay1);
+    const auto second = files::KeepBackup(temp.path(), Ramp(256, 0x80), "COM2 (b)", kNoonMay1);
+    const auto third = files::KeepBackup(temp.path(), Ramp(256, 0x40), "COM1 (a)", kNoonMay1);
+
+    EXPECT_EQ(second.file.filename(), "read-20240501T120000.123Z-2.bin");
+    EXPECT_EQ(third.file.filename(), "read-20240501T120000.123Z-3.bin");
+    EXPECT_EQ(ReadFile(first.file), Ramp(256, 0x00));
+    EXPECT_EQ(ReadFile(second.file), Ramp(256, 0x80));
+    EXPECT_EQ(ReadFile(third.file), Ramp(256, 0x40));
+    const auto index = TextLines(temp / files::kBackupIndexName);
+    ASSERT_EQ(index.size(), 3u);
+    EXPECT_EQ(index[1], second.indexLine);
+}
+
+TEST(KeepBackup, AFolderThatCannotBeMadeIsNamedWithTheReason) {
+    TempFolder temp;
+    WriteFile(temp / "plain-file", {1, 2, 3});
+    const auto folder = temp / "plain-file" / "backups";
+    try {
+        files::KeepBackup(folder, Ramp(256), "COM1 (a)", kNoonMay1);
+        FAIL() << "kept a backup below a plain file";
+    } catch (const image::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create " + folder.string() + ": Not a directory");
+    }
+}
+
+TEST(KeepReadBackup, KeepsTheFirst256BytesOfTheWorkingImage) {
+    TempFolder temp;
+    image::WorkImage work(temp / "polo.tmp");
+    work.create();
+    auto longer = Ramp(300, 0x20); // an editor can leave the working file longer
+    work.positionStart();
+    work.writeBlock(longer);
+    const auto kept = files::KeepReadBackup(temp / "backups", work, "COM2 (/dev/ttyS1)");
+    EXPECT_EQ(ReadFile(kept.file), Ramp(256, 0x20));
+    EXPECT_NE(kept.indexLine.find("\tCOM2 (/dev/ttyS1)\t"), std::string::npos);
+}

@@ -1,0 +1,91 @@
+#include "CliRun.h"
+
+#include "support/TempFolder.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+std::string Text(const std::filesystem::path& file) {
+    const auto bytes = ReadFile(file);
+    return {bytes.begin(), bytes.end()};
+}
+} // namespace
+
+std::filesystem::path CliBackupFolder(const std::filesystem::path& folder) {
+    return folder / "data" / "torven-programmer" / "backups";
+}
+
+std::vector<std::filesystem::path> KeptBackups(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(CliBackupFolder(folder), error)) {
+        if (entry.path().extension() == ".bin") {
+            files.push_back(entry.path());
+        }
+    }
+    // The names hold the time to the millisecond, so their order is the reads'.
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+CliResult RunCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+    const auto outFile = folder / "cli.out";
+    const auto errFile = folder / "cli.err";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        if (!variable.starts_with("XDG_DATA_HOME=") && !variable.starts_with("HOME=")) {
+            environment.push_back(variable);
+        }
+    }
+    environment.push_back("XDG_DATA_HOME=" + (folder / "data").string());
+    environment.push_back("HOME=" + (folder / "home").string());
+
+    std::vector<std::string> words = {TORVENCTL_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("Cannot start torvenctl");
+    }
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) {
+            ::_exit(126);
+        }
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    CliResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = Text(outFile);
+    result.err = Text(errFile);
+    return result;
+}
+
+} // namespace testing_support

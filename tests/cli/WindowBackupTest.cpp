@@ -1,0 +1,83 @@
+// The window's own Read, through the real serial class against the simulated
+// microcontroller, keeps its backup in the user's data folder; the
+// command-line program writes that backup back.
+#include "CliRun.h"
+#include "TextLines.h"
+#include "app/Form1.h"
+#include "device/MSComm.h"
+#include "files/ReadBackup.h"
+#include "files/Sha256.h"
+#include "support/Recorder.h"
+#include "support/SimProcess.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+using namespace testing_support;
+using seams::MsgStyle;
+
+namespace {
+// Points the user's data folder at the test's own, for this process only.
+class DataFolder {
+public:
+    explicit DataFolder(const std::filesystem::path& folder) {
+        if (const char* old = ::getenv("XDG_DATA_HOME")) {
+            old_ = old;
+        }
+        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    }
+    ~DataFolder() {
+        if (old_) {
+            ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+} // namespace
+
+TEST(WindowBackup, TheWindowsReadIsKeptAndTheCommandLineWritesItBack) {
+    TempFolder folder;
+    DataFolder data(folder.path());
+    const auto unit = Ramp(256, 0xA0);
+    WriteFile(folder / "device.bin", unit);
+    WriteFile(folder / "blank.bin", std::vector<std::uint8_t>(256, 0x00));
+    SimProcess sim(folder.path(), {"--speed", "200", "--image", (folder / "device.bin").string()});
+
+    device::MSComm port(device::PortMap{sim.device(), "/dev/null"});
+    std::vector<std::string> log;
+    Recorder messages(log);
+    app::FormServices services;
+    services.link = &port;
+    services.messages = &messages;
+    services.workFile = folder / "polo.tmp";
+    app::Form1 form(services);
+    form.Form_Load();
+    form.cmdBoot_Click();
+    form.cmdRead_Click();
+    ASSERT_EQ(log.back(), BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
+
+    const auto backups = CliBackupFolder(folder.path());
+    const auto kept = KeptBackups(folder.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), unit);
+    const auto index = TextLines(backups / files::kBackupIndexName);
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_TRUE(index[0].ends_with("\tCOM1 (" + sim.device() + ")\t" + files::Sha256Hex(unit) +
+                                   "\t" + kept[0].filename().string()))
+        << index[0];
+    form.close();
+
+    const auto overwrite = RunCli(folder.path(), {"--port", sim.device(), "write", "--yes",
+                                                  "--no-backup", (folder / "blank.bin").string()});
+    ASSERT_EQ(overwrite.status, 0) << overwrite.err;
+    ASSERT_EQ(sim.eeprom(), std::vector<std::uint8_t>(256, 0x00));
+    const auto restore = RunCli(
+        folder.path(), {"--port", sim.device(), "write", "--yes", "--no-backup", kept[0].string()});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(sim.eeprom(), unit);
+}
