@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sim::cpu {
+
+// What the core sees of the world: one read and one write per bus cycle that
+// touches memory. The device decides what lives at each address, so the core
+// stays ignorant of RAM, EEPROM, ROM and registers alike.
+class Bus {
+public:
+    virtual ~Bus() = default;
+    virtual std::uint8_t read(std::uint16_t address) = 0;
+    virtual void write(std::uint16_t address, std::uint8_t value) = 0;
+};
+
+} // namespace sim::cpu
