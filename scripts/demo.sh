@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs the programmer against the simulated microcontroller: the simulator
+# serves a pseudo-terminal loaded with demo/sample.bin, the programmer's COM1
+# is mapped to it, and closing the programmer stops the simulator.
+#   DEMO_SPEED  how much faster than a real unit the simulator runs (default 4;
+#               1 is real time: about 2 minutes and a quarter for a Write)
+set -euo pipefail
+
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+programmer=$build/src/app/torven-programmer
+simulator=$build/sim/mcusim
+speed=${DEMO_SPEED:-4}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "make demo opens the programmer's window, and there is no display here" >&2
+    echo "(DISPLAY is not set). Run it from a desktop session, or on a private" >&2
+    echo "X server: xvfb-run make demo" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/out"
+"$simulator" --image "$root/demo/sample.bin" --speed "$speed" --link "$work/mcu" \
+    --save "$work/eeprom-after.bin" >"$work/out" &
+sim_pid=$!
+read -r line <"$work/out"
+cat "$work/out" >/dev/null &
+echo "Simulated unit on $line (speed x$speed); COM1 is mapped to it."
+echo "Bring it into its bootstrap? It already is: press BOOT, then READ."
+
+status=0
+"$programmer" --com1 "$work/mcu" || status=$?
+exit "$status"

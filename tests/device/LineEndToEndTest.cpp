@@ -1,0 +1,170 @@
+// The device commands through the real serial class, against the simulated
+// microcontroller serving a pseudo-terminal: the same exchanges the scripted
+// tests check, now over a real line with the real loader running.
+#include "app/Form1.h"
+#include "device/MSComm.h"
+#include "files/OpenImage.h"
+#include "support/DeviceFixture.h"
+#include "support/FakeFileDialog.h"
+#include "support/SimProcess.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+using seams::MsgStyle;
+
+namespace {
+// Fast enough for a test, and the line still paced as a real one.
+const std::string kSpeed = "50";
+
+const std::string kNotRespond = BoxEntry(MsgStyle::Critical, "", "MCU not respond");
+
+struct LineFixture {
+    TempFolder folder;
+    std::vector<std::string> log;
+    Recorder window{log};
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<device::MSComm> port;
+    image::WorkImage work{folder / "polo.tmp"};
+    std::unique_ptr<device::DeviceCommands> commands;
+    device::SteadyClock clock;
+
+    explicit LineFixture(std::vector<std::string> options) {
+        WriteFile(folder / "device.bin", Ramp(256, 0x30));
+        options.insert(options.begin(), {"--image", (folder / "device.bin").string()});
+        sim = std::make_unique<SimProcess>(folder.path(), options);
+        port = std::make_unique<device::MSComm>(device::PortMap{sim->device(), "/dev/null"});
+        commands = std::make_unique<device::DeviceCommands>(*port, clock, work, window, window);
+        work.create();
+    }
+
+    std::vector<std::uint8_t> image() { return ReadFile(folder / "polo.tmp"); }
+
+    void bootOk() {
+        ASSERT_EQ(commands->Boot(), device::Outcome::Done) << (log.empty() ? "" : log.back());
+        log.clear();
+    }
+};
+
+template <typename F> std::chrono::milliseconds Timed(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+} // namespace
+
+TEST(OverTheLine, BootUploadsTheLoaderAndItAnswersReady) {
+    LineFixture f({"--speed", kSpeed});
+    EXPECT_EQ(f.commands->Boot(), device::Outcome::Done);
+    ASSERT_GE(f.log.size(), 4u);
+    EXPECT_EQ(f.log.front(), "max 129");
+    EXPECT_EQ(f.log[f.log.size() - 3], BoxEntry(MsgStyle::Information, "", "MCU is ready"));
+    EXPECT_EQ(f.log.back(), "enabled 1");
+    EXPECT_FALSE(f.port->isOpen());
+}
+
+TEST(OverTheLine, EveryByteValueGoesOutAndComesBackUnchanged) {
+    LineFixture f({"--speed", kSpeed});
+    f.bootOk();
+    // 0x00-0xFF, the flow-control and line-end values among them, so any
+    // translation on the line shows as a cell that did not program.
+    f.work.positionStart();
+    f.work.writeBlock(Ramp(256, 0x00));
+    EXPECT_EQ(f.commands->Write(), device::Outcome::Done);
+    EXPECT_EQ(f.log[f.log.size() - 2],
+              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+    EXPECT_EQ(f.sim->eeprom(), Ramp(256, 0x00));
+
+    f.work.positionStart();
+    f.work.writeBlock(std::vector<std::uint8_t>(256, 0xEE));
+    EXPECT_EQ(f.commands->Read(), device::Outcome::Done);
+    EXPECT_EQ(f.image(), Ramp(256, 0x00));
+}
+
+TEST(OverTheLine, WriteOfAnOpenedImageNamesExactlyTheCellsThatDidNotProgram) {
+    LineFixture f({"--speed", kSpeed, "--stuck-cell", "0x12", "--stuck-cell", "0xC4"});
+    f.bootOk();
+    std::vector<std::string> dialogLog;
+    FakeFileDialog dialog(dialogLog);
+    WriteFile(f.folder / "new.bin", Ramp(256, 0x90));
+    dialog.names = {(f.folder / "new.bin").string()};
+    files::OpenImage(dialog, f.work, f.window, f.window);
+    f.log.clear();
+
+    EXPECT_EQ(f.commands->Write(), device::Outcome::Done);
+    EXPECT_EQ(f.log[f.log.size() - 2],
+              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=2\r\n12 C4 "));
+    EXPECT_EQ(f.log.back(), "status ");
+}
+
+TEST(OverTheLine, ASlowCellIsWaitedForAndTheWriteCompletes) {
+    LineFixture f({"--speed", kSpeed, "--slow-cell", "1=1.2", "--slow-cell", "2=1.2"});
+    f.bootOk();
+    const auto took = Timed([&f] { EXPECT_EQ(f.commands->Write(), device::Outcome::Done); });
+    EXPECT_GE(took, 2400ms) << "the slow cells were not slow";
+    EXPECT_EQ(f.log[f.log.size() - 2],
+              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+}
+
+TEST(OverTheLine, ASilentDeviceIsReportedAfterTwoSeconds) {
+    LineFixture f({"--speed", kSpeed, "--no-bootstrap"});
+    const auto took = Timed([&f] { EXPECT_EQ(f.commands->Boot(), device::Outcome::NoAnswer); });
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LT(took, 4000ms);
+    EXPECT_EQ(f.log[f.log.size() - 2], kNotRespond);
+    EXPECT_FALSE(f.port->isOpen());
+}
+
+TEST(OverTheLine, ALineThatHangsUpEndsTheReadAtOnceAndKeepsTheImage) {
+    LineFixture f({"--speed", kSpeed, "--hangup-after", "60"});
+    f.bootOk();
+    const auto took = Timed([&f] { EXPECT_EQ(f.commands->Read(), device::Outcome::NoAnswer); });
+    EXPECT_LT(took, 1500ms) << "a line that is gone must not be waited on";
+    EXPECT_EQ(f.log.back(), "status MCU not respond");
+    EXPECT_EQ(f.image(), std::vector<std::uint8_t>(256, 0xFF));
+    EXPECT_FALSE(f.port->isOpen());
+}
+
+TEST(OverTheLine, APortThatDoesNotExistIsNamedWithTheSystemsReason) {
+    TempFolder folder;
+    std::vector<std::string> log;
+    Recorder window(log);
+    device::MSComm port(device::PortMap{(folder / "no-such-port").string(), "/dev/null"});
+    device::SteadyClock clock;
+    image::WorkImage work(folder / "polo.tmp");
+    work.create();
+    device::DeviceCommands commands(port, clock, work, window, window);
+    EXPECT_EQ(commands.Read(), device::Outcome::PortFailed);
+    EXPECT_EQ(log[log.size() - 2],
+              BoxEntry(MsgStyle::Critical, "Read",
+                       "Cannot open COM1 (" + (folder / "no-such-port").string() +
+                           "): No such file or directory"));
+}
+
+TEST(OverTheLine, TheWindowsReadShowsTheDevicesImage) {
+    TempFolder folder;
+    WriteFile(folder / "device.bin", Ramp(256, 0xA0));
+    SimProcess sim(folder.path(), {"--speed", kSpeed, "--image", (folder / "device.bin").string()});
+    device::MSComm port(device::PortMap{sim.device(), "/dev/null"});
+    std::vector<std::string> log;
+    Recorder messages(log);
+    app::FormServices services;
+    services.link = &port;
+    services.messages = &messages;
+    services.workFile = folder / "polo.tmp";
+    app::Form1 form(services);
+    form.Form_Load();
+    form.show();
+    form.mnuBoot_Click();
+    form.mnuRead_Click();
+    EXPECT_EQ(log.back(), BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
+    std::string expected = image::HexText(Ramp(256, 0xA0));
+    std::erase(expected, '\r');
+    EXPECT_EQ(form.Text3->toPlainText().toStdString(), expected);
+    form.close();
+}
