@@ -12,7 +12,9 @@ trap 'rm -rf "$work"' EXIT
 
 if [ -z "${INSIDE_XVFB:-}" ]; then
     export INSIDE_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
+    # A random first display number keeps parallel test runs from racing
+    # for the same one.
+    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
 fi
 
 fail() {
@@ -49,6 +51,9 @@ window=$(wait_for_window "TORVEN Programmer") || fail "no window titled 'TORVEN 
 cmp -s "$work/polo.tmp" "$work/expected" || fail "polo.tmp does not hold 256 x 0xFF"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -eq 402 ] || fail "window is $WIDTH pixels wide, not 402"
+# Centred on the 1024 x 768 screen when first shown.
+[ $((X + WIDTH / 2)) -eq 512 ] && [ $((Y + HEIGHT / 2)) -eq 384 ] ||
+    fail "window at $X,$Y (${WIDTH}x$HEIGHT) is not centred"
 
 # 2. A second copy refuses and touches nothing.
 printf 'first copy' >"$work/polo.tmp"
