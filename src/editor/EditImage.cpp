@@ -1,0 +1,23 @@
+#include "editor/EditImage.h"
+
+#include "editor/ShellWait.h"
+#include "image/FileError.h"
+
+namespace editor {
+
+void EditImage(image::WorkImage& work, seams::CommandView& view, seams::MessageBox& messages,
+               ProcessWaiter& waiter, const EditorChoice& choice) {
+    work.close();
+    ShellWait::RunAndWait(EditorCommandLine(choice, work.path()), waiter);
+    try {
+        work.reopen();
+    } catch (const image::FileError& error) {
+        // The image stays closed and the view keeps its last content; another
+        // Edit tries the reopen again once the file is put right.
+        messages.show(error.what(), seams::MsgStyle::Critical, "");
+        return;
+    }
+    view.ShowImage();
+}
+
+} // namespace editor

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/seams/CommandView.h"
+#include "app/seams/MessageBox.h"
+#include "editor/EditorChoice.h"
+#include "editor/ProcessWaiter.h"
+#include "image/WorkImage.h"
+
+namespace editor {
+
+// Edit: hands the working file to the external editor and shows what the
+// editor left there. The file is closed while the editor runs, and opened
+// again afterwards by name, so an editor that saves by replacing the file is
+// seen as well as one that writes in place; a file it deleted comes back
+// empty. Whatever length the editor left is kept.
+//
+// No status text, progress or message; an editor that cannot be started
+// changes nothing and the view is simply refreshed. The one message is a
+// critical box naming the file and the reason when it cannot be opened again.
+void EditImage(image::WorkImage& work, seams::CommandView& view, seams::MessageBox& messages,
+               ProcessWaiter& waiter, const EditorChoice& choice);
+
+} // namespace editor
