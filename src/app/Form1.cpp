@@ -1,9 +1,11 @@
 #include "app/Form1.h"
 
 #include "app/BusyGuard.h"
+#include "app/EventLoopWaiter.h"
 #include "app/Layout.h"
 #include "app/QtFileDialog.h"
 #include "app/QtMessageBox.h"
+#include "editor/EditImage.h"
 #include "files/OpenImage.h"
 #include "files/ReadBackup.h"
 #include "files/SaveImage.h"
@@ -70,6 +72,10 @@ Form1::Form1(FormServices services)
     if (services_.clock == nullptr) {
         ownClock_ = std::make_unique<device::SteadyClock>();
         services_.clock = ownClock_.get();
+    }
+    if (services_.waiter == nullptr) {
+        ownWaiter_ = std::make_unique<EventLoopWaiter>();
+        services_.waiter = ownWaiter_.get();
     }
     commands_ = std::make_unique<device::DeviceCommands>(*services_.link, *services_.clock, work_,
                                                          *this, *services_.messages);
@@ -255,7 +261,14 @@ void Form1::mnuExit_Click() {
     close();
 }
 
-void Form1::mnuEdit_Click() {}
+void Form1::mnuEdit_Click() {
+    // Decided at each Edit: the terminal the programmer was started from, if
+    // it can be handed over, else a terminal window of the editor's own.
+    runGuarded([this] {
+        editor::EditImage(work_, *this, *services_.messages, *services_.waiter,
+                          editor::ChooseEditor(editor::OwnsTerminal()));
+    });
+}
 
 void Form1::mnuBoot_Click() {
     runGuarded([this] { commands_->Boot(); });

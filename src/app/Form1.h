@@ -5,6 +5,7 @@
 #include "device/Clock.h"
 #include "device/DeviceCommands.h"
 #include "device/SerialLink.h"
+#include "editor/ProcessWaiter.h"
 #include "files/FileDialog.h"
 #include "image/WorkImage.h"
 
@@ -31,6 +32,8 @@ struct FormServices {
     files::FileDialog* dialog = nullptr;   // default: the toolkit's file dialog
     device::Clock* clock = nullptr;        // default: the steady clock
     std::filesystem::path workFile;        // default: polo.tmp in the temporary folder
+    // Default: waits in the event loop, so the window keeps painting.
+    editor::ProcessWaiter* waiter = nullptr;
 };
 
 // The programmer's one window. Its handlers run the commands; the commands
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<seams::MessageBox> ownMessages_;
     std::unique_ptr<files::FileDialog> ownDialog_;
     std::unique_ptr<device::Clock> ownClock_;
+    std::unique_ptr<editor::ProcessWaiter> ownWaiter_;
     FormServices services_;
     image::WorkImage work_;
     std::unique_ptr<device::DeviceCommands> commands_;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "StandIns.h"
+#include "app/FormFixture.h"
+
+#include <QPlainTextEdit>
+
+namespace testing_support {
+
+// The real window, loaded, with stand-ins for the editor and for the terminal
+// window it may be run in (the window decides which from how the test was
+// started, so both are there; this "xterm" only runs what it is given).
+struct EditWindow : FormFixture {
+    EditWindow() {
+        standIns.write("xterm", R"([ "$1" = -e ] && shift && exec "$@")");
+        form->Form_Load();
+        log.clear();
+    }
+    // One line of the hex view as the user reads it.
+    std::string line(int index) const {
+        return form->Text3->toPlainText().split('\n').value(index).toStdString();
+    }
+
+    StandInPath standIns{folder.path()};
+};
+
+} // namespace testing_support
