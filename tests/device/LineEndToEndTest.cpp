@@ -102,11 +102,16 @@ TEST(OverTheLine, WriteOfAnOpenedImageNamesExactlyTheCellsThatDidNotProgram) {
     EXPECT_EQ(f.log.back(), "status ");
 }
 
-TEST(OverTheLine, ASlowCellIsWaitedForAndTheWriteCompletes) {
-    LineFixture f({"--speed", kSpeed, "--slow-cell", "1=1.2", "--slow-cell", "2=1.2"});
+TEST(OverTheLine, SlowCellsAreWaitedForAndTheWriteCompletes) {
+    // The simulator's times are the unit's own, run 100 times faster: three
+    // cells of 120 s take 1.2 s each of wall time, ordinary ones about 5 ms.
+    // (A faster bus clock would not do: the loader's delay would then be too
+    // short for the cells to program at all.)
+    LineFixture f(
+        {"--speed", "100", "--slow-cell", "1=120", "--slow-cell", "2=120", "--slow-cell", "3=120"});
     f.bootOk();
     const auto took = Timed([&f] { EXPECT_EQ(f.commands->Write(), device::Outcome::Done); });
-    EXPECT_GE(took, 2400ms) << "the slow cells were not slow";
+    EXPECT_GE(took, 3600ms) << "the slow cells were not slow";
     EXPECT_EQ(f.log[f.log.size() - 2],
               BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
 }
