@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev
     fonts-liberation
-    xvfb xauth x11-utils xdotool
+    xvfb xauth x11-utils xdotool xfonts-base
     hexedit xterm tmux
 )
 
