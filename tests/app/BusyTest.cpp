@@ -31,13 +31,7 @@ public:
 struct BusyFixture : FormFixture {
     BusyLink busyLink{log};
     BusyFixture() {
-        app::FormServices services;
-        services.link = &busyLink;
-        services.messages = &messages;
-        services.dialog = &dialog;
-        services.clock = &busyLink;
-        services.workFile = folder / "polo.tmp";
-        form = std::make_unique<app::Form1>(services);
+        makeForm(busyLink);
         form->Form_Load();
         form->show();
         busyLink.responder = [](ScriptedLink& l, std::uint8_t) {

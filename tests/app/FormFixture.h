@@ -20,12 +20,15 @@ struct FormFixture {
     FakeFileDialog dialog{log};
     std::unique_ptr<app::Form1> form;
 
-    FormFixture() {
+    FormFixture() { makeForm(link); }
+
+    // Builds the window anew on another scripted line.
+    void makeForm(ScriptedLink& line) {
         app::FormServices services;
-        services.link = &link;
+        services.link = &line;
         services.messages = &messages;
         services.dialog = &dialog;
-        services.clock = &link;
+        services.clock = &line;
         services.workFile = folder / "polo.tmp";
         form = std::make_unique<app::Form1>(services);
     }

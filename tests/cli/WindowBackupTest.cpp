@@ -3,13 +3,12 @@
 // command-line program writes that backup back.
 #include "CliRun.h"
 #include "TextLines.h"
-#include "app/Form1.h"
-#include "device/MSComm.h"
 #include "files/ReadBackup.h"
 #include "files/Sha256.h"
 #include "support/Recorder.h"
 #include "support/SimProcess.h"
 #include "support/TempFolder.h"
+#include "support/WindowOnLine.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -48,18 +47,10 @@ TEST(WindowBackup, TheWindowsReadIsKeptAndTheCommandLineWritesItBack) {
     WriteFile(folder / "blank.bin", std::vector<std::uint8_t>(256, 0x00));
     SimProcess sim(folder.path(), {"--speed", "200", "--image", (folder / "device.bin").string()});
 
-    device::MSComm port(device::PortMap{sim.device(), "/dev/null"});
-    std::vector<std::string> log;
-    Recorder messages(log);
-    app::FormServices services;
-    services.link = &port;
-    services.messages = &messages;
-    services.workFile = folder / "polo.tmp";
-    app::Form1 form(services);
-    form.Form_Load();
-    form.cmdBoot_Click();
-    form.cmdRead_Click();
-    ASSERT_EQ(log.back(), BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
+    WindowOnLine window(sim.device(), folder / "polo.tmp");
+    window.form->cmdBoot_Click();
+    window.form->cmdRead_Click();
+    ASSERT_EQ(window.log.back(), BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
 
     const auto backups = CliBackupFolder(folder.path());
     const auto kept = KeptBackups(folder.path());
@@ -70,7 +61,7 @@ TEST(WindowBackup, TheWindowsReadIsKeptAndTheCommandLineWritesItBack) {
     EXPECT_TRUE(index[0].ends_with("\tCOM1 (" + sim.device() + ")\t" + files::Sha256Hex(unit) +
                                    "\t" + kept[0].filename().string()))
         << index[0];
-    form.close();
+    window.form->close();
 
     const auto overwrite = RunCli(folder.path(), {"--port", sim.device(), "write", "--yes",
                                                   "--no-backup", (folder / "blank.bin").string()});

@@ -7,6 +7,7 @@
 #include "support/DeviceFixture.h"
 #include "support/FakeFileDialog.h"
 #include "support/SimProcess.h"
+#include "support/WindowOnLine.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -155,21 +156,13 @@ TEST(OverTheLine, TheWindowsReadShowsTheDevicesImage) {
     TempFolder folder;
     WriteFile(folder / "device.bin", Ramp(256, 0xA0));
     SimProcess sim(folder.path(), {"--speed", kSpeed, "--image", (folder / "device.bin").string()});
-    device::MSComm port(device::PortMap{sim.device(), "/dev/null"});
-    std::vector<std::string> log;
-    Recorder messages(log);
-    app::FormServices services;
-    services.link = &port;
-    services.messages = &messages;
-    services.workFile = folder / "polo.tmp";
-    app::Form1 form(services);
-    form.Form_Load();
-    form.show();
-    form.mnuBoot_Click();
-    form.mnuRead_Click();
-    EXPECT_EQ(log.back(), BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
+    WindowOnLine window(sim.device(), folder / "polo.tmp");
+    window.form->show();
+    window.form->mnuBoot_Click();
+    window.form->mnuRead_Click();
+    EXPECT_EQ(window.log.back(), BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
     std::string expected = image::HexText(Ramp(256, 0xA0));
     std::erase(expected, '\r');
-    EXPECT_EQ(form.Text3->toPlainText().toStdString(), expected);
-    form.close();
+    EXPECT_EQ(window.form->Text3->toPlainText().toStdString(), expected);
+    window.form->close();
 }
