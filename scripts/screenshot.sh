@@ -10,7 +10,7 @@ if [ -z "${INSIDE_XVFB:-}" ]; then
     export INSIDE_XVFB=1
     # A random first display number keeps parallel test runs from racing
     # for the same one.
-    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
+    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -dpi 96 -noreset" "$0" "$@"
 fi
 
 work=$(mktemp -d)
