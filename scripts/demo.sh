@@ -28,13 +28,12 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/out"
-"$simulator" --image "$root/demo/sample.bin" --speed "$speed" --link "$work/mcu" \
-    --save "$work/eeprom-after.bin" >"$work/out" &
+"$simulator" --image "$root/demo/sample.bin" --speed "$speed" --link "$work/mcu" >"$work/out" &
 sim_pid=$!
 read -r line <"$work/out"
 cat "$work/out" >/dev/null &
-echo "Simulated unit on $line (speed x$speed); COM1 is mapped to it."
-echo "Bring it into its bootstrap? It already is: press BOOT, then READ."
+echo "Simulated unit on $line (speed x$speed), already in its bootstrap; COM1 is"
+echo "mapped to it. Press BOOT, then READ. Closing the programmer stops the unit."
 
 status=0
 "$programmer" --com1 "$work/mcu" || status=$?
