@@ -1,0 +1,95 @@
+#include "bench/CommandTiming.h"
+
+#include "app/Form1.h"
+#include "bench/TimedMessages.h"
+#include "device/MSComm.h"
+#include "support/SimProcess.h"
+#include "support/TempFolder.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+using testing_support::SimProcess;
+using testing_support::TempFolder;
+
+std::chrono::microseconds Click(QPushButton* button, TimedMessages& messages,
+                                const std::string& expectedClosing) {
+    messages.clear();
+    const auto clicked = std::chrono::steady_clock::now();
+    button->click();
+    const TimedMessages::Shown* closing = messages.closing();
+    if (closing == nullptr || closing->text != expectedClosing) {
+        throw std::runtime_error(button->text().toStdString() + " ended with '" +
+                                 (closing ? closing->text : "no message") + "', not '" +
+                                 expectedClosing + "'");
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(closing->at - clicked);
+}
+
+void Expect(bool holds, const std::string& what) {
+    if (!holds) {
+        throw std::runtime_error(what);
+    }
+}
+
+// Timer and scheduling granularity aside, nothing can be faster than the line.
+constexpr double kPacedShare = 0.99;
+
+void ExpectPaced(const char* command, std::chrono::microseconds took,
+                 std::chrono::microseconds limit) {
+    Expect(took.count() >= kPacedShare * static_cast<double>(limit.count()),
+           std::string(command) + " took " + std::to_string(took.count()) +
+               " us, less than the line itself needs (" + std::to_string(limit.count()) +
+               " us): the simulated line ran ahead of its baud rate");
+}
+} // namespace
+
+std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& images,
+                                       const LineLimits& limits) {
+    TempFolder folder;
+    testing_support::WriteFile(folder / "device.bin", images.device);
+    // Each run's device appears under the same name, so one window serves
+    // every run and a command starts the moment its device is up: the
+    // simulator's clock is then level with the wall clock, as a real line's is.
+    const auto line = folder / "com1";
+    device::MSComm port(device::PortMap{line.string(), "/dev/null"});
+    TimedMessages messages;
+    app::FormServices services;
+    services.link = &port;
+    services.messages = &messages;
+    services.workFile = folder / "polo.tmp";
+    app::Form1 form(services);
+    form.Form_Load();
+    form.show();
+    Expect(QTest::qWaitForWindowExposed(&form), "the window was not shown");
+
+    std::vector<std::string> options = settings.device.options();
+    options.insert(options.end(),
+                   {"--image", (folder / "device.bin").string(), "--link", line.string()});
+    std::vector<CommandTimes> times;
+    for (int run = 0; run < settings.runs; ++run) {
+        SimProcess sim(folder.path(), options);
+        CommandTimes t{};
+        t.boot = Click(form.cmdBoot, messages, "MCU is ready");
+        t.read = Click(form.cmdRead, messages, "Reading is finished");
+        Expect(form.workImage().readAll() == images.device, "the read brought other bytes");
+        form.workImage().positionStart();
+        form.workImage().writeBlock(images.written);
+        form.ShowImage();
+        t.write = Click(form.cmdWrite, messages, "Writing is finished. Number of errors=0\r\n");
+        Expect(sim.eeprom() == images.written, "the device does not hold what was written");
+        ExpectPaced("Boot", t.boot, limits.boot);
+        ExpectPaced("Read", t.read, limits.read);
+        ExpectPaced("Write", t.write, limits.write);
+        times.push_back(t);
+    }
+    form.close();
+    return times;
+}
+
+} // namespace bench

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "sim/device/mcu.h"
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+namespace bench {
+
+// The shortest each exchange can possibly take on the line: the device model
+// in simulated time, served by a PC that sends each byte the instant it may
+// and loses no time between them. What remains is the line's characters and
+// the device's own time (its instructions, and for a write each cell's
+// program cycle), so a programmer that matched it would add nothing at all.
+struct LineLimits {
+    std::chrono::microseconds boot;  // 129 characters out, the ready byte back
+    std::chrono::microseconds read;  // 1 out, 256 back
+    std::chrono::microseconds write; // 1 + 256 out, 256 back in lock-step, 256 cells
+    // How much of write is the device programming cells rather than the line.
+    std::chrono::microseconds writeCells;
+};
+
+// The device's EEPROM starts as deviceImage; written is what the write sends.
+LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::uint8_t> written);
+
+} // namespace bench

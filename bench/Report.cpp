@@ -1,0 +1,76 @@
+#include "bench/Report.h"
+
+#include <functional>
+#include <iomanip>
+#include <sstream>
+
+namespace bench {
+
+namespace {
+constexpr auto kMedian = Target::Statistic::Median;
+constexpr auto kMax = Target::Statistic::Max;
+constexpr auto kAtMost = Target::Bound::AtMost;
+constexpr auto kBelow = Target::Bound::Below;
+
+template <typename T> Summary Over(const std::vector<T>& runs, std::function<double(const T&)> f) {
+    std::vector<double> values;
+    for (const T& run : runs) {
+        values.push_back(f(run));
+    }
+    return Summarize(values);
+}
+
+double Ms(std::chrono::microseconds us) {
+    return std::chrono::duration<double, std::milli>(us).count();
+}
+
+std::string MsText(std::chrono::microseconds us) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << Ms(us) << " ms";
+    return text.str();
+}
+
+void AddCommand(std::vector<Row>& rows, const std::vector<CommandTimes>& runs, const char* name,
+                std::chrono::microseconds CommandTimes::*field, std::chrono::microseconds limit,
+                const std::string& limitText) {
+    rows.push_back(
+        {std::string(name) + ", click to closing box (ms)",
+         Over<CommandTimes>(runs, [field](const CommandTimes& t) { return Ms(t.*field); }), 1,
+         std::nullopt, "line limit " + limitText});
+    rows.push_back(
+        {std::string(name) + " / line limit",
+         Over<CommandTimes>(
+             runs, [field, limit](const CommandTimes& t) { return Ms(t.*field) / Ms(limit); }),
+         3, Target{kMedian, kAtMost, 1.05}, ""});
+}
+} // namespace
+
+std::vector<Row> ReportRows(const Measurements& m) {
+    std::vector<Row> rows;
+    const LineLimits& l = m.limits;
+    AddCommand(rows, m.commands, "Boot", &CommandTimes::boot, l.boot, MsText(l.boot));
+    AddCommand(rows, m.commands, "Read", &CommandTimes::read, l.read, MsText(l.read));
+    AddCommand(rows, m.commands, "Write", &CommandTimes::write, l.write,
+               MsText(l.write) + " (cells " + MsText(l.writeCells) + ")");
+    rows.push_back({"CPU/wall, ReceiveByte timing out",
+                    Over<WaitingCpu>(m.waiting, [](const WaitingCpu& w) { return w.receiveByte; }),
+                    4, Target{kMax, kBelow, 0.02}, ""});
+    rows.push_back({"CPU/wall, tight InBufferCount() loop",
+                    Over<WaitingCpu>(m.waiting, [](const WaitingCpu& w) { return w.tightLoop; }), 4,
+                    std::nullopt, "comparison"});
+    rows.push_back(
+        {"Start-up to window with dump (ms)",
+         Over<SessionFigures>(m.sessions, [](const SessionFigures& s) { return Ms(s.startUp); }), 1,
+         Target{kMedian, kBelow, 250}, ""});
+    rows.push_back(
+        {"Shut-down from close request (ms)",
+         Over<SessionFigures>(m.sessions, [](const SessionFigures& s) { return Ms(s.shutDown); }),
+         1, Target{kMax, kBelow, 50}, ""});
+    rows.push_back(
+        {"Peak memory, Boot+Read+Write (MB)",
+         Over<SessionFigures>(m.sessions, [](const SessionFigures& s) { return s.peakMegabytes; }),
+         1, Target{kMax, kBelow, 60}, ""});
+    return rows;
+}
+
+} // namespace bench

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "bench/CommandTiming.h"
+#include "bench/LineLimit.h"
+#include "bench/Table.h"
+#include "bench/WaitingCpu.h"
+#include "bench/WindowSession.h"
+
+#include <vector>
+
+namespace bench {
+
+// Everything one benchmark run measured.
+struct Measurements {
+    LineLimits limits;
+    std::vector<CommandTimes> commands;
+    std::vector<WaitingCpu> waiting;
+    std::vector<SessionFigures> sessions;
+};
+
+// The table's rows, each figure beside its target.
+std::vector<Row> ReportRows(const Measurements& m);
+
+} // namespace bench

@@ -1,0 +1,80 @@
+#include "bench/WaitingCpu.h"
+
+#include "device/DeviceCommands.h"
+#include "device/MSComm.h"
+#include "support/Recorder.h"
+#include "support/SimProcess.h"
+#include "support/TempFolder.h"
+
+#include <ctime>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+using namespace std::chrono_literals;
+
+// The smoke run only shows that the loop runs; the full run matches the
+// receive's own wall time.
+constexpr std::chrono::milliseconds kSmokeLoopMs{200};
+
+std::chrono::nanoseconds ProcessCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// CPU seconds per wall second of what f does.
+template <typename F> double CpuShare(F&& f, std::chrono::nanoseconds* wall = nullptr) {
+    const auto cpuBefore = ProcessCpu();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    f();
+    const auto wallTaken = std::chrono::steady_clock::now() - wallBefore;
+    const auto cpuTaken = ProcessCpu() - cpuBefore;
+    if (wall != nullptr) {
+        *wall = wallTaken;
+    }
+    return std::chrono::duration<double>(cpuTaken) / std::chrono::duration<double>(wallTaken);
+}
+} // namespace
+
+std::vector<WaitingCpu> MeasureWaitingCpu(const Settings& settings) {
+    testing_support::TempFolder folder;
+    // A device in its bootstrap that is sent nothing never sends anything.
+    testing_support::SimProcess sim(folder.path(), settings.device.options());
+    device::MSComm port(device::PortMap{sim.device(), "/dev/null"});
+    std::string reason;
+    if (!port.open(reason)) {
+        throw std::runtime_error("cannot open " + sim.device() + ": " + reason);
+    }
+    std::vector<std::string> log;
+    testing_support::Recorder window(log);
+    device::SteadyClock clock;
+    image::WorkImage work(folder / "polo.tmp");
+    device::DeviceCommands commands(port, clock, work, window, window);
+
+    std::vector<WaitingCpu> shares;
+    for (int run = 0; run < settings.runs; ++run) {
+        WaitingCpu share{};
+        std::chrono::nanoseconds waited{};
+        commands.TimedOut = 0;
+        share.receiveByte = CpuShare([&commands] { commands.ReceiveByte(); }, &waited);
+        if (commands.TimedOut != 1) {
+            throw std::runtime_error("the silent device sent a byte");
+        }
+        const std::chrono::nanoseconds loop = settings.smoke ? kSmokeLoopMs : waited;
+        share.tightLoop = CpuShare([&port, loop] {
+            const auto end = std::chrono::steady_clock::now() + loop;
+            while (std::chrono::steady_clock::now() < end) {
+                if (port.InBufferCount() != 0) {
+                    throw std::runtime_error("the silent device sent a byte");
+                }
+            }
+        });
+        shares.push_back(share);
+    }
+    port.close();
+    return shares;
+}
+
+} // namespace bench

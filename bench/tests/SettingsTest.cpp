@@ -1,0 +1,32 @@
+#include "bench/Settings.h"
+
+#include <gtest/gtest.h>
+
+TEST(BenchSettings, ArgumentsGiveRunsAndTheDevicesPace) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int runs;
+        double speed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, 5, 1.0},
+             {{"--runs", "9"}, 9, 1.0},
+             // The smoke run is one quick pass; the line is then no longer
+             // 9600 baud, which is why it judges nothing.
+             {{"--smoke"}, 1, 4.0},
+             {{"--runs", "7", "--smoke"}, 1, 4.0},
+         }) {
+        const bench::ParsedSettings parsed = bench::ParseSettings(c.arguments);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.settings.runs, c.runs);
+        EXPECT_EQ(parsed.settings.device.speed, c.speed);
+        EXPECT_EQ(parsed.settings.device.clockHz, bench::SimulatedDevice::kFastClockHz);
+    }
+}
+
+TEST(BenchSettings, FewerThanFiveRunsAndUnknownArgumentsAreRefused) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--runs", "4"}, {"--runs", "5x"}, {"--runs"}, {"--fast"}}) {
+        EXPECT_NE(bench::ParseSettings(arguments).error, "") << arguments.front();
+    }
+}
