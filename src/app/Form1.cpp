@@ -314,7 +314,14 @@ void Form1::setProgressMax(int maximum) {
 }
 
 void Form1::setProgressValue(int value) {
+    // Left to itself the bar repaints and flushes to the screen at once on
+    // every step, between one byte and the next: during Boot's upload that
+    // holds back the bytes, and during Write each cell's next byte. Held
+    // back here, the paint happens in the event loop the command runs while
+    // it waits for the device, which it does after every byte it sends.
+    ProgressBar1->setUpdatesEnabled(false);
     ProgressBar1->setValue(value);
+    ProgressBar1->setUpdatesEnabled(true);
 }
 
 void Form1::SetDeviceCommandsEnabled(bool enabled) {

@@ -1,0 +1,43 @@
+// The commands set the progress bar between bytes on the line. Its painting
+// has to wait for the event loop they run while waiting for the device, or
+// every step would hold back the next byte by a paint and a screen flush.
+#include "FormFixture.h"
+
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST(ProgressBar, StepsPaintWhenTheEventLoopRunsNotAsTheyAreSet) {
+    testing_support::FormFixture f;
+    f.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    PaintCounter counter;
+    f.form->ProgressBar1->installEventFilter(&counter);
+
+    // Boot's upload: one step per loader byte, each a visible change.
+    f.form->setProgressMax(129);
+    for (int i = 1; i <= 129; ++i) {
+        f.form->setProgressValue(i);
+    }
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(f.form->ProgressBar1->value(), 129);
+
+    EXPECT_TRUE(QTest::qWaitFor([&counter] { return counter.paints > 0; }))
+        << "the last step never reached the screen";
+}
