@@ -38,9 +38,18 @@ Picoseconds Server::simulatedNow() const {
 }
 
 void Server::catchUp() {
+    const Picoseconds target = simulatedNow();
+    // An idle device costs nothing to bring level at once. Stepping it like
+    // a running core would leave its clock behind the wall clock after every
+    // quiet spell, and the next exchange would then race through the line
+    // faster than the baud rate until it had caught up.
+    if (mcu_.idle()) {
+        mcu_.runUntil(target);
+        return;
+    }
     const Picoseconds step =
         toPicoseconds(std::chrono::duration<double>(kCatchUpStepMs) * settings_.speed);
-    mcu_.runUntil(std::min(simulatedNow(), mcu_.now() + step));
+    mcu_.runUntil(std::min(target, mcu_.now() + step));
 }
 
 void Server::takeFromClient() {

@@ -124,6 +124,21 @@ TEST(Mcusim, RealTimeCellWriteTakesAboutHalfASecond) {
     EXPECT_LE(took.count(), 0.75);
 }
 
+// After the device has waited idle for a while, the line still runs at its
+// own rate: an upload of 129 bytes and the ready byte take 130 character
+// times, not less as they would if the device's clock had fallen behind the
+// wall clock and were catching up.
+TEST(Mcusim, AnIdleSpellDoesNotSpeedUpTheNextExchange) {
+    McusimProcess sim({});
+    const std::optional<std::string> device = sim.devicePath();
+    ASSERT_TRUE(device) << sim.errorOutput();
+    std::this_thread::sleep_for(1500ms);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took.count(), 0.130) << "130 characters at 9600 baud take 135 ms";
+}
+
 TEST(Mcusim, Usr1WritesTheEepromAtOnce) {
     TempDir dir;
     McusimProcess sim({"--fill", "0x33", "--save", dir.file("now.bin")});
