@@ -31,4 +31,4 @@ bench: setup
 	bench/run.sh $(BENCH_DIR)/bench/torven-bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR)
