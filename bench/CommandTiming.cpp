@@ -57,10 +57,12 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
     // every run and a command starts the moment its device is up: the
     // simulator's clock is then level with the wall clock, as a real line's is.
     const auto line = folder / "com1";
-    device::MSComm port(device::PortMap{line.string(), "/dev/null"});
+    const device::PortMap ports{line.string(), "/dev/null"};
+    device::MSComm port(ports.port(1));
     TimedMessages messages;
     app::FormServices services;
     services.link = &port;
+    services.ports = ports;
     services.messages = &messages;
     services.workFile = folder / "polo.tmp";
     app::Form1 form(services);
@@ -78,8 +80,7 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
         t.boot = Click(form.cmdBoot, messages, "MCU is ready");
         t.read = Click(form.cmdRead, messages, "Reading is finished");
         Expect(form.workImage().readAll() == images.device, "the read brought other bytes");
-        form.workImage().positionStart();
-        form.workImage().writeBlock(images.written);
+        form.workImage().replaceAll(images.written);
         form.ShowImage();
         t.write = Click(form.cmdWrite, messages, "Writing is finished. Number of errors=0\r\n");
         Expect(sim.eeprom() == images.written, "the device does not hold what was written");

@@ -1,6 +1,7 @@
 #include "bench/WaitingCpu.h"
 
 #include "device/DeviceCommands.h"
+#include "device/InterruptedWriteFolder.h"
 #include "device/MSComm.h"
 #include "support/Recorder.h"
 #include "support/SimProcess.h"
@@ -42,7 +43,7 @@ std::vector<WaitingCpu> MeasureWaitingCpu(const Settings& settings) {
     testing_support::TempFolder folder;
     // A device in its bootstrap that is sent nothing never sends anything.
     testing_support::SimProcess sim(folder.path(), settings.device.options());
-    device::MSComm port(device::PortMap{sim.device(), "/dev/null"});
+    device::MSComm port(device::PortName{"COM1", sim.device()});
     std::string reason;
     if (!port.open(reason)) {
         throw std::runtime_error("cannot open " + sim.device() + ": " + reason);
@@ -50,16 +51,17 @@ std::vector<WaitingCpu> MeasureWaitingCpu(const Settings& settings) {
     std::vector<std::string> log;
     testing_support::Recorder window(log);
     device::SteadyClock clock;
-    image::WorkImage work(folder / "polo.tmp");
-    device::DeviceCommands commands(port, clock, work, window, window);
+    device::InterruptedWriteFolder interrupted(folder / "interrupted");
+    device::DeviceCommands commands(port, clock, interrupted, window, window);
 
     std::vector<WaitingCpu> shares;
     for (int run = 0; run < settings.runs; ++run) {
         WaitingCpu share{};
         std::chrono::nanoseconds waited{};
-        commands.TimedOut = 0;
-        share.receiveByte = CpuShare([&commands] { commands.ReceiveByte(); }, &waited);
-        if (commands.TimedOut != 1) {
+        device::Received received;
+        share.receiveByte =
+            CpuShare([&commands, &received] { received = commands.ReceiveByte(); }, &waited);
+        if (received.status != device::Received::Status::TimedOut) {
             throw std::runtime_error("the silent device sent a byte");
         }
         const std::chrono::nanoseconds loop = settings.smoke ? kSmokeLoopMs : waited;

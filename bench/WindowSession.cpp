@@ -105,10 +105,11 @@ SessionFigures OneSession(XWatch& watch, const Settings& settings, const Images&
 
     SessionFigures figures{};
     const auto started = Clock::now();
-    Child programmer(
-        {settings.programmer.string(), "--com1", sim.device(), "--com2", "/dev/null"},
-        {"TMPDIR=" + folder.path().string(), "XDG_DATA_HOME=" + (folder / "data").string()},
-        {"QT_QPA_PLATFORM"});
+    Child programmer({settings.programmer.string(), "--com1", sim.device(), "--com2", "/dev/null"},
+                     {"TMPDIR=" + folder.path().string(),
+                      "XDG_DATA_HOME=" + (folder / "data").string(),
+                      "XDG_STATE_HOME=" + (folder / "state").string()},
+                     {"QT_QPA_PLATFORM"});
     const XWatch::WindowId window = watch.awaitWindow(programmer.pid(), started + kAppearLimit);
     Expect(window != 0, "the window did not appear");
     const int menuBar = watch.height(window) - app::Pixels(app::kClientArea.height);

@@ -64,10 +64,13 @@ int main(int argc, char** argv) {
     }
     const bench::Settings& settings = parsed.settings;
 
-    // A completed Read keeps a backup in the user's data folder; the
-    // benchmark's go to a folder of its own.
+    // A completed Read keeps a backup in the user's data folder, and a Write
+    // notes itself in the state folder while it runs; the benchmark's go to
+    // folders of its own.
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    QTemporaryDir stateHome;
+    qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
     // A display or pipe that goes away must end the run with a message, not
     // silently by the signal.
     std::signal(SIGPIPE, SIG_IGN);

@@ -5,6 +5,8 @@
 #include "app/Layout.h"
 #include "app/QtFileDialog.h"
 #include "app/QtMessageBox.h"
+#include "app/WriteReport.h"
+#include "device/InterruptedWriteFolder.h"
 #include "editor/EditImage.h"
 #include "files/OpenImage.h"
 #include "files/ReadBackup.h"
@@ -77,8 +79,13 @@ Form1::Form1(FormServices services)
         ownWaiter_ = std::make_unique<EventLoopWaiter>();
         services_.waiter = ownWaiter_.get();
     }
-    commands_ = std::make_unique<device::DeviceCommands>(*services_.link, *services_.clock, work_,
-                                                         *this, *services_.messages);
+    if (services_.interrupted == nullptr) {
+        ownInterrupted_ =
+            std::make_unique<device::InterruptedWriteFolder>(device::InterruptedWritesFolder());
+        services_.interrupted = ownInterrupted_.get();
+    }
+    commands_ = std::make_unique<device::DeviceCommands>(
+        *services_.link, *services_.clock, *services_.interrupted, *this, *services_.messages);
     setWindowTitle(kWindowCaption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -276,33 +283,59 @@ void Form1::mnuBoot_Click() {
 
 void Form1::mnuRead_Click() {
     runGuarded([this] {
-        if (commands_->Read() != device::Outcome::Done) {
-            return;
-        }
-        // The content a unit came in with must never be lost: every completed
-        // Read is also kept in the user's data folder.
-        try {
-            files::KeepReadBackup(files::BackupFolder(), work_, services_.link->describe());
-        } catch (const image::FileError& error) {
-            reportFailure(error.what());
+        const auto result = commands_->Read();
+        // A complete answer is kept even when the working file refused it.
+        if (result.bytes) {
+            keepBackup(*result.bytes);
         }
     });
 }
 
+void Form1::keepBackup(const device::DeviceImage& bytes) {
+    // The content a unit came in with must never be lost: every completed
+    // Read is also kept in the user's data folder.
+    try {
+        files::KeepBackup(files::BackupFolder(), bytes, services_.link->port().describe(),
+                          std::chrono::system_clock::now());
+    } catch (const image::FileError& error) {
+        reportFailure(std::string("The read is complete, but its backup could not be kept.\n") +
+                      error.what());
+    }
+}
+
 void Form1::mnuWrite_Click() {
-    runGuarded([this] { commands_->Write(); });
+    runGuarded([this] {
+        // What goes to the unit is what the working file holds now, and the
+        // view shows exactly that before the user confirms: the editor may
+        // have changed the file since it was last shown.
+        std::vector<std::uint8_t> bytes;
+        try {
+            work_.positionStart();
+            bytes = work_.readBlock(device::kImageSize);
+        } catch (const image::FileError& error) {
+            Text3->clear();
+            services_.messages->show(error.what(), seams::MsgStyle::Critical, "Write");
+            return;
+        }
+        showBytes(bytes);
+        // Offsets a short image lacks (shown as "--") are sent as 0xFF.
+        device::DeviceImage image;
+        image.fill(image::WorkImage::kFill);
+        std::copy(bytes.begin(), bytes.end(), image.begin());
+        commands_->Write(image);
+    });
 }
 
 void Form1::mnuCom1_Click() {
     mnuCom2->setChecked(false);
     mnuCom1->setChecked(true);
-    services_.link->setCommPort(1);
+    services_.link->select(services_.ports.port(1));
 }
 
 void Form1::mnuCom2_Click() {
     mnuCom1->setChecked(false);
     mnuCom2->setChecked(true);
-    services_.link->setCommPort(2);
+    services_.link->select(services_.ports.port(2));
 }
 
 void Form1::setStatusText(const std::string& text) {
@@ -341,7 +374,27 @@ void Form1::ShowImage() {
         reportFailure(error.what());
         return;
     }
+    showBytes(bytes);
+}
+
+void Form1::showBytes(std::span<const std::uint8_t> bytes) {
     Text3->setPlainText(QString::fromStdString(image::HexText(bytes)));
+}
+
+std::optional<std::string> Form1::ShowDeviceImage(std::span<const std::uint8_t> bytes) {
+    try {
+        // Exactly the unit's 256 bytes: nothing an editor once appended
+        // stays behind them for a later Save As.
+        work_.replaceAll(bytes);
+    } catch (const image::FileError& error) {
+        return error.what();
+    }
+    ShowImage();
+    return std::nullopt;
+}
+
+void Form1::ReportWrite(const std::vector<int>& badOffsets) {
+    services_.messages->show(WriteReport(badOffsets), seams::MsgStyle::Ok, "");
 }
 
 } // namespace app

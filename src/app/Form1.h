@@ -4,6 +4,8 @@
 #include "app/seams/MessageBox.h"
 #include "device/Clock.h"
 #include "device/DeviceCommands.h"
+#include "device/InterruptedWrites.h"
+#include "device/PortMap.h"
 #include "device/SerialLink.h"
 #include "editor/ProcessWaiter.h"
 #include "files/FileDialog.h"
@@ -27,13 +29,16 @@ namespace app {
 // What the window works through. Each is created by the window when left
 // empty; tests put recorders and scripted stand-ins in their place.
 struct FormServices {
-    device::SerialLink* link = nullptr;    // required
+    device::SerialLink* link = nullptr;    // required; COM1 selected
+    device::PortMap ports;                 // the devices behind COM1 and COM2
     seams::MessageBox* messages = nullptr; // default: the toolkit's message boxes
     files::FileDialog* dialog = nullptr;   // default: the toolkit's file dialog
     device::Clock* clock = nullptr;        // default: the steady clock
     std::filesystem::path workFile;        // default: polo.tmp in the temporary folder
     // Default: waits in the event loop, so the window keeps painting.
     editor::ProcessWaiter* waiter = nullptr;
+    // Default: the notes in the user's state folder, shared with torvenctl.
+    device::InterruptedWrites* interrupted = nullptr;
 };
 
 // The programmer's one window. Its handlers run the commands; the commands
@@ -70,6 +75,8 @@ public:
     void setProgressValue(int value) override;
     void SetDeviceCommandsEnabled(bool enabled) override;
     void ShowImage() override;
+    std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) override;
+    void ReportWrite(const std::vector<int>& badOffsets) override;
 
     bool busy() const { return busy_; }
     image::WorkImage& workImage() { return work_; }
@@ -106,11 +113,14 @@ private:
     // meanwhile is carried out once it has ended.
     template <typename Command> void runGuarded(Command&& command);
     void reportFailure(const std::string& text);
+    void showBytes(std::span<const std::uint8_t> bytes);
+    void keepBackup(const device::DeviceImage& bytes);
 
     std::unique_ptr<seams::MessageBox> ownMessages_;
     std::unique_ptr<files::FileDialog> ownDialog_;
     std::unique_ptr<device::Clock> ownClock_;
     std::unique_ptr<editor::ProcessWaiter> ownWaiter_;
+    std::unique_ptr<device::InterruptedWrites> ownInterrupted_;
     FormServices services_;
     image::WorkImage work_;
     std::unique_ptr<device::DeviceCommands> commands_;

@@ -41,9 +41,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    device::MSComm MSComm1(options.ports);
+    device::MSComm MSComm1(options.ports.port(1));
     app::FormServices services;
     services.link = &MSComm1;
+    services.ports = options.ports;
     services.workFile = workFile;
     app::Form1 form(services);
     app::CloseOnSignal closeOnSignal(&form);

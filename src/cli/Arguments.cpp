@@ -14,12 +14,13 @@ struct VerbSpelling {
     bool takesFile;
 };
 
-constexpr std::array<VerbSpelling, 5> kVerbs = {{
+constexpr std::array<VerbSpelling, 6> kVerbs = {{
     {Verb::Boot, "boot", false},
     {Verb::Read, "read", true},
     {Verb::Write, "write", true},
     {Verb::Verify, "verify", true},
     {Verb::Diff, "diff", true},
+    {Verb::ResetDone, "reset-done", false},
 }};
 
 const VerbSpelling* FindVerb(std::string_view word) {
@@ -51,13 +52,42 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     };
     const std::string portPrefix = "--port=";
     const VerbSpelling* awaitingFile = nullptr;
+    // A word that is not an option: a command, or the file of the command
+    // before it. The options may stand between the two: "read --twice a.bin".
+    auto takeWord = [&](const std::string& word) {
+        if (awaitingFile != nullptr) {
+            result.steps.push_back({awaitingFile->verb, word});
+            awaitingFile = nullptr;
+        } else if (const VerbSpelling* verb = FindVerb(word)) {
+            if (verb->takesFile) {
+                awaitingFile = verb;
+            } else {
+                result.steps.push_back({verb->verb, {}});
+            }
+        } else {
+            return false;
+        }
+        return true;
+    };
+    // After "--" every word is a command or a file, so a file may be called
+    // "-x.bin" or "--yes".
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
-        if (word == "--help" || word == "-h") {
+        const bool isOption = !optionsEnded && word.size() > 1 && word[0] == '-';
+        if (!isOption) {
+            if (word.empty() && awaitingFile == nullptr) {
+                return refuse("an empty argument");
+            }
+            if (!takeWord(word)) {
+                return refuse("unknown command '" + word + "'");
+            }
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "--help" || word == "-h") {
             result.action = Arguments::Action::Help;
             return result;
-        }
-        if (word == "--yes" || word == "-y") {
+        } else if (word == "--yes" || word == "-y") {
             result.yes = true;
         } else if (word == "--no-backup") {
             result.noBackup = true;
@@ -77,21 +107,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
                 return refuse("--port needs a device");
             }
             result.port = device;
-        } else if (word.empty() || (word.size() > 1 && word[0] == '-')) {
-            return refuse(word.empty() ? "an empty argument" : "unknown option '" + word + "'");
-        } else if (awaitingFile != nullptr) {
-            // The options may stand between a command and its file:
-            // "read --twice a.bin".
-            result.steps.push_back({awaitingFile->verb, word});
-            awaitingFile = nullptr;
-        } else if (const VerbSpelling* verb = FindVerb(word)) {
-            if (verb->takesFile) {
-                awaitingFile = verb;
-            } else {
-                result.steps.push_back({verb->verb, {}});
-            }
         } else {
-            return refuse("unknown command '" + word + "'");
+            return refuse("unknown option '" + word + "'");
         }
     }
     if (awaitingFile != nullptr) {
@@ -119,6 +136,8 @@ std::string Usage(const std::string& program) {
            "  write FILE     read the device (backup), then program FILE into it\n"
            "  verify FILE    read the device and list every offset that differs from FILE\n"
            "  diff FILE      read the device and map the bytes a write of FILE would change\n"
+           "  reset-done     say that the unit has been reset into its bootstrap after a write\n"
+           "                 that did not finish; until then every command on the port refuses\n"
            "\n"
            "Options:\n"
            "  --port DEVICE  the serial device (default: what COM1 maps to, " +
@@ -129,6 +148,7 @@ std::string Usage(const std::string& program) {
            "  --twice        read and verify read the device twice; a byte that differs\n"
            "                 between the reads is reported as unstable and FILE is not written\n"
            "  --help, -h     show this text\n"
+           "  --             the words after it are commands and files, never options\n"
            "\n"
            "Every completed read is kept as a backup in $XDG_DATA_HOME/torven-programmer/backups\n"
            "(default ~/.local/share/torven-programmer/backups), listed in index.txt there.\n"
@@ -136,12 +156,23 @@ std::string Usage(const std::string& program) {
            program +
            " --port DEVICE write BACKUP.bin\n"
            "\n"
+           "A write that does not finish (no answer, the cable pulled, the program stopped)\n"
+           "leaves the unit waiting for the rest of its data: anything sent to it then would be\n"
+           "programmed into its cells. Every later command on that port refuses until the unit\n"
+           "has been reset into its bootstrap and " +
+           program +
+           " --port DEVICE reset-done is run.\n"
+           "The notes are kept in $XDG_STATE_HOME/torven-programmer/interrupted-writes\n"
+           "(default ~/.local/state/...).\n"
+           "\n"
            "Exit status:\n"
            "  0  success\n"
-           "  1  the device did not answer (MCU not respond)\n"
+           "  1  the device did not answer (MCU not respond), or sent more bytes than a unit "
+           "sends\n"
            "  2  bad usage, or a file, port or backup folder that cannot be used\n"
            "  3  bytes that did not program, differences found by verify, or unstable bytes\n"
-           "  4  \"Are you sure?\" answered no; nothing was written\n";
+           "  4  \"Are you sure?\" answered no; nothing was written\n"
+           "  5  an earlier write on the port did not finish; nothing was sent (see reset-done)\n";
 }
 
 } // namespace cli

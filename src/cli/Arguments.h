@@ -6,11 +6,11 @@
 
 namespace cli {
 
-enum class Verb { Boot, Read, Write, Verify, Diff };
+enum class Verb { Boot, Read, Write, Verify, Diff, ResetDone };
 
 struct Step {
     Verb verb;
-    std::filesystem::path file; // empty for boot
+    std::filesystem::path file; // empty for boot and reset-done
 };
 
 // One call: the options apply to every step, the steps run in the order given

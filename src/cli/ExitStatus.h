@@ -6,10 +6,11 @@ namespace cli {
 // given is never changed.
 enum class ExitStatus : int {
     Ok = 0,
-    NoAnswer = 1,  // the device did not answer Boot, Read or Write
-    BadUsage = 2,  // bad arguments, or a file, port or backup folder that cannot be used
-    BadBytes = 3,  // cells that did not program, differences found by verify, unstable bytes
-    Cancelled = 4, // "Are you sure?" was answered no; nothing was written
+    NoAnswer = 1,   // the device did not answer Boot, Read or Write, or sent bytes too many
+    BadUsage = 2,   // bad arguments, or a file, port or backup folder that cannot be used
+    BadBytes = 3,   // cells that did not program, differences found by verify, unstable bytes
+    Cancelled = 4,  // "Are you sure?" was answered no; nothing was written
+    Unfinished = 5, // an earlier write on the port did not finish; nothing was sent
 };
 
 } // namespace cli

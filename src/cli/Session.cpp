@@ -1,20 +1,25 @@
 #include "cli/Session.h"
 
 #include "cli/Compare.h"
+#include "cli/HeldSignals.h"
 #include "cli/ImageArgument.h"
 #include "files/ImageFiles.h"
-#include "files/OpenImage.h"
 #include "files/ReadBackup.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cli {
 
 namespace {
 bool TakesInput(Verb verb) {
     return verb == Verb::Write || verb == Verb::Verify || verb == Verb::Diff;
+}
+
+bool TalksToTheUnit(Verb verb) {
+    return verb != Verb::ResetDone;
 }
 
 std::string CountOfBytes(std::size_t count) {
@@ -32,11 +37,12 @@ std::string OffsetList(const std::vector<int>& offsets) {
 
 Session::Session(const Arguments& arguments, device::SerialLink& link, device::Clock& clock,
                  Terminal terminal, SessionPlaces places, std::string program)
-    : arguments_(arguments), link_(link),
+    : arguments_(arguments), link_(link), interrupted_(places.interrupted),
       console_(terminal.out, terminal.err, terminal.errIsTerminal), view_(console_),
-      messages_(console_, std::move(program), {terminal.in, terminal.inIsTerminal, arguments.yes}),
-      work_(places.workFile), commands_(link, clock, work_, view_, messages_),
-      backupFolder_(std::move(places.backupFolder)), interactive_(terminal.inIsTerminal) {}
+      messages_(console_, program, {terminal.in, terminal.inIsTerminal, arguments.yes}),
+      commands_(link, clock, places.interrupted, view_, messages_),
+      backupFolder_(std::move(places.backupFolder)), program_(std::move(program)),
+      interactive_(terminal.inIsTerminal) {}
 
 ExitStatus Session::run() {
     const auto& steps = arguments_.steps;
@@ -65,23 +71,19 @@ ExitStatus Session::run() {
             }
         }
     }
-    try {
-        work_.create();
-    } catch (const image::FileError& error) {
-        messages_.error(error.what());
-        return ExitStatus::BadUsage;
-    }
     ExitStatus status = ExitStatus::Ok;
     for (std::size_t index = 0; index < steps.size() && status == ExitStatus::Ok; ++index) {
         messages_.setStep(VerbName(steps[index].verb));
         status = runStep(index);
+        if (status == ExitStatus::Ok && std::exchange(backupFailed_, false)) {
+            status = ExitStatus::BadUsage;
+        }
+        if (HeldSignals::held() != 0) {
+            messages_.error("stopped by a signal once the write had ended");
+            break;
+        }
     }
     messages_.setStep("");
-    try {
-        work_.remove();
-    } catch (const image::FileError& error) {
-        messages_.error(error.what());
-    }
     return status;
 }
 
@@ -102,7 +104,14 @@ ExitStatus Session::runStep(std::size_t index) {
             return status;
         }
     }
+    if (TalksToTheUnit(step.verb)) {
+        if (const auto status = refuseWhileUnfinished(); status != ExitStatus::Ok) {
+            return status;
+        }
+    }
     switch (step.verb) {
+    case Verb::ResetDone:
+        return resetDone();
     case Verb::Boot:
         return boot();
     case Verb::Read:
@@ -121,41 +130,86 @@ ExitStatus Session::fromOutcome(device::Outcome outcome) {
     switch (outcome) {
     case device::Outcome::Done:
         return ExitStatus::Ok;
-    case device::Outcome::NoAnswer:
+    case device::Outcome::Silent:
+    case device::Outcome::WrongAnswer:
+    case device::Outcome::LineFailed:
+    case device::Outcome::ExtraBytes:
         return ExitStatus::NoAnswer;
     case device::Outcome::Cancelled:
         return ExitStatus::Cancelled;
+    case device::Outcome::Unfinished:
+        return ExitStatus::Unfinished;
     case device::Outcome::PortFailed:
-    case device::Outcome::ImageFailed:
+    case device::Outcome::NotRecorded:
+    case device::Outcome::ImageRefused:
         // The command has said why; what is wrong is the port or a file.
         return ExitStatus::BadUsage;
     }
     return ExitStatus::BadUsage;
 }
 
+ExitStatus Session::refuseWhileUnfinished() {
+    const auto note = interrupted_.find(link_.port().device);
+    if (!note) {
+        return ExitStatus::Ok;
+    }
+    messages_.error(DescribeInterruptedWrite(*note, link_.port().describe()) +
+                    "\nNothing was sent. Reset the unit into its bootstrap (power it off, then on "
+                    "in bootstrap mode), then run\n  " +
+                    program_ + " --port " + link_.port().device +
+                    " reset-done\nand boot it again.");
+    return ExitStatus::Unfinished;
+}
+
+ExitStatus Session::resetDone() {
+    const std::string& device = link_.port().device;
+    if (!interrupted_.find(device)) {
+        console_.out() << "No unfinished write is noted for " << device << ".\n" << std::flush;
+        return ExitStatus::Ok;
+    }
+    std::string reason;
+    if (!interrupted_.clear(device, reason)) {
+        messages_.error(reason);
+        return ExitStatus::BadUsage;
+    }
+    console_.out() << "The unit on " << device
+                   << " counts as reset: commands on the port are allowed again. Boot it first.\n"
+                   << std::flush;
+    return ExitStatus::Ok;
+}
+
 ExitStatus Session::boot() {
     return fromOutcome(commands_.Boot());
 }
 
-ExitStatus Session::readDevice(Bytes& bytes) {
-    if (const auto status = fromOutcome(commands_.Read()); status != ExitStatus::Ok) {
+ExitStatus Session::readDevice(Bytes& bytes, bool keep) {
+    const auto result = commands_.Read();
+    if (const auto status = fromOutcome(result.outcome); status != ExitStatus::Ok) {
         return status;
     }
-    try {
-        work_.positionStart();
-        bytes = work_.readBlock(image::WorkImage::kSize);
-        const auto kept = files::KeepBackup(backupFolder_, bytes, link_.describe(),
-                                            std::chrono::system_clock::now());
-        console_.out() << "Backup kept in " << kept.file.string() << '\n' << std::flush;
-    } catch (const image::FileError& error) {
-        messages_.error(error.what());
-        return ExitStatus::BadUsage;
+    bytes.assign(result.bytes->begin(), result.bytes->end());
+    if (keep && !keepBackup(bytes)) {
+        // Said already; the step goes on, and the call fails at its end.
+        backupFailed_ = true;
     }
     return ExitStatus::Ok;
 }
 
-ExitStatus Session::readSteady(Bytes& bytes, const std::string& consequence) {
-    if (const auto status = readDevice(bytes); status != ExitStatus::Ok) {
+bool Session::keepBackup(const Bytes& bytes) {
+    try {
+        const auto kept = files::KeepBackup(backupFolder_, bytes, link_.port().describe(),
+                                            std::chrono::system_clock::now());
+        console_.out() << "Backup kept in " << kept.file.string() << '\n' << std::flush;
+    } catch (const image::FileError& error) {
+        messages_.error(std::string("the backup of this read could not be kept: ") + error.what());
+        return false;
+    }
+    return true;
+}
+
+ExitStatus Session::readSteady(Bytes& bytes, const std::string& consequence, bool keepOne) {
+    if (const auto status = readDevice(bytes, keepOne || arguments_.twice);
+        status != ExitStatus::Ok) {
         return status;
     }
     if (!arguments_.twice) {
@@ -177,18 +231,24 @@ ExitStatus Session::readSteady(Bytes& bytes, const std::string& consequence) {
 
 ExitStatus Session::readInto(const std::filesystem::path& file) {
     Bytes bytes;
-    if (const auto status = readSteady(bytes, file.string() + " was not written");
+    // The user's own file first: a backup folder that cannot be used must
+    // not cost the file the user asked for.
+    if (const auto status = readSteady(bytes, file.string() + " was not written", false);
         status != ExitStatus::Ok) {
         return status;
     }
+    ExitStatus status = ExitStatus::Ok;
     try {
         files::WriteImageFile(file, bytes);
+        console_.out() << "Saved " << file.string() << '\n' << std::flush;
     } catch (const image::FileError& error) {
         messages_.error(error.what());
-        return ExitStatus::BadUsage;
+        status = ExitStatus::BadUsage;
     }
-    console_.out() << "Saved " << file.string() << '\n' << std::flush;
-    return ExitStatus::Ok;
+    if (!arguments_.twice && !keepBackup(bytes)) {
+        backupFailed_ = true;
+    }
+    return status;
 }
 
 ExitStatus Session::verify(const Bytes& file, const std::filesystem::path& name) {
@@ -222,28 +282,33 @@ ExitStatus Session::diff(const Bytes& file) {
 
 ExitStatus Session::write(const Bytes& file) {
     if (!arguments_.noBackup) {
-        // What the unit holds now is kept before a byte of it is changed.
+        // What the unit holds now is kept before a byte of it is changed;
+        // without that backup nothing is written.
         Bytes before;
-        if (const auto status = readDevice(before); status != ExitStatus::Ok) {
+        if (const auto status = readDevice(before, false); status != ExitStatus::Ok) {
             return status;
         }
+        if (!keepBackup(before)) {
+            messages_.error("nothing was written; --no-backup writes without a backup");
+            return ExitStatus::BadUsage;
+        }
     }
-    try {
-        files::ImportImage(file, work_, view_);
-    } catch (const image::FileError& error) {
-        messages_.error(error.what());
-        return ExitStatus::BadUsage;
+    device::DeviceImage image{};
+    std::copy_n(file.begin(), std::min(file.size(), image.size()), image.begin());
+    device::WriteResult result;
+    {
+        const HeldSignals held;
+        result = commands_.Write(image);
     }
-    const auto outcome = commands_.Write();
-    if (outcome == device::Outcome::Cancelled) {
+    if (result.outcome == device::Outcome::Cancelled) {
         messages_.error("cancelled; nothing was written");
     }
-    if (const auto status = fromOutcome(outcome); status != ExitStatus::Ok) {
+    if (const auto status = fromOutcome(result.outcome); status != ExitStatus::Ok) {
         return status;
     }
-    const auto& bad = commands_.writeErrors();
-    if (!bad.empty()) {
-        messages_.error(CountOfBytes(bad.size()) + " did not program: " + OffsetList(bad));
+    if (!result.badOffsets.empty()) {
+        messages_.error(CountOfBytes(result.badOffsets.size()) +
+                        " did not program: " + OffsetList(result.badOffsets));
         return ExitStatus::BadBytes;
     }
     return ExitStatus::Ok;

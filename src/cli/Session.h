@@ -7,14 +7,13 @@
 #include "cli/TerminalView.h"
 #include "device/Clock.h"
 #include "device/DeviceCommands.h"
+#include "device/InterruptedWrites.h"
 #include "device/SerialLink.h"
-#include "image/WorkImage.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <map>
-#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -29,9 +28,11 @@ struct Terminal {
     bool errIsTerminal; // progress is drawn as a bar
 };
 
+// What a call works with besides the line: the notes of writes that did not
+// finish, and the folder where every completed Read is kept.
 struct SessionPlaces {
-    std::filesystem::path workFile;     // the program's private working image
-    std::filesystem::path backupFolder; // where every completed Read is kept
+    device::InterruptedWrites& interrupted;
+    std::filesystem::path backupFolder;
 };
 
 // One call of the program: its steps, in order, over the device commands the
@@ -52,23 +53,32 @@ private:
     ExitStatus verify(const Bytes& file, const std::filesystem::path& name);
     ExitStatus diff(const Bytes& file);
     ExitStatus write(const Bytes& file);
+    ExitStatus resetDone();
 
-    // One Read of the device, kept as a backup; the bytes on success.
-    ExitStatus readDevice(Bytes& bytes);
-    // readDevice, twice with --twice, refusing bytes that differ between reads.
-    ExitStatus readSteady(Bytes& bytes, const std::string& consequence);
+    // Nothing may go to a unit that may still be waiting for write data.
+    ExitStatus refuseWhileUnfinished();
+    // One Read of the device; the bytes on success, kept as a backup unless
+    // the caller keeps them itself.
+    ExitStatus readDevice(Bytes& bytes, bool keep = true);
+    // readDevice, twice with --twice, refusing bytes that differ between
+    // reads; with --twice both reads are kept, without it `keepOne` says.
+    ExitStatus readSteady(Bytes& bytes, const std::string& consequence, bool keepOne = true);
+    // Keeps a completed Read; says plainly when that fails.
+    bool keepBackup(const Bytes& bytes);
     ExitStatus loadInput(std::size_t index, Bytes& bytes);
     ExitStatus fromOutcome(device::Outcome outcome);
 
     const Arguments& arguments_;
     device::SerialLink& link_;
+    device::InterruptedWrites& interrupted_;
     Console console_;
     TerminalView view_;
     TerminalMessages messages_;
-    image::WorkImage work_;
     device::DeviceCommands commands_;
     std::filesystem::path backupFolder_;
+    std::string program_;
     bool interactive_;
+    bool backupFailed_ = false;
     // Input files checked before the device is touched, by step.
     std::map<std::size_t, Bytes> inputs_;
 };

@@ -6,6 +6,8 @@
 namespace cli {
 
 namespace {
+constexpr const char* kAreYouSure = "Are you sure?";
+
 // The write report ends its first line with CR LF and its list with a space,
 // as the window's box shows it; a terminal wants plain line ends.
 std::string ForTerminal(const std::string& text) {
@@ -48,7 +50,9 @@ void TerminalMessages::error(const std::string& text) {
 }
 
 seams::MsgAnswer TerminalMessages::ask(const std::string& text, const std::string& title) {
-    if (answering_.assumeYes) {
+    // --yes answers the write's confirmation and nothing else: no other
+    // question is one a script can have meant to answer in advance.
+    if (answering_.assumeYes && text == kAreYouSure) {
         return seams::MsgAnswer::Ok;
     }
     if (!answering_.interactive) {

@@ -1,5 +1,7 @@
 #include "cli/TerminalView.h"
 
+#include "image/HexText.h"
+
 #include <string_view>
 
 namespace cli {
@@ -9,6 +11,16 @@ void TerminalView::setStatusText(const std::string& text) {
     if (text.size() > kUnderWay.size() && text.ends_with(kUnderWay)) {
         console_.startStage(text);
     }
+}
+
+void TerminalView::ReportWrite(const std::vector<int>& badOffsets) {
+    console_.out() << "Writing is finished. Number of errors=" << badOffsets.size() << '\n';
+    for (std::size_t i = 0; i < badOffsets.size(); ++i) {
+        console_.out() << (i == 0 ? "" : " ")
+                       << image::HexByte(static_cast<std::uint8_t>(badOffsets[i]))
+                       << (i + 1 == badOffsets.size() ? "\n" : "");
+    }
+    console_.out() << std::flush;
 }
 
 } // namespace cli

@@ -19,6 +19,11 @@ public:
     void SetDeviceCommandsEnabled(bool enabled) override { deviceCommandsEnabled_ = enabled; }
     // There is no hex view: the image goes to files.
     void ShowImage() override {}
+    std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t>) override {
+        return std::nullopt;
+    }
+    // "Writing is finished. Number of errors=2" and "05 1A" on standard output.
+    void ReportWrite(const std::vector<int>& badOffsets) override;
 
     bool deviceCommandsEnabled() const { return deviceCommandsEnabled_; }
 

@@ -1,15 +1,14 @@
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
-#include "cli/PrivateFolder.h"
+#include "cli/HeldSignals.h"
 #include "cli/Session.h"
+#include "device/InterruptedWriteFolder.h"
 #include "device/MSComm.h"
 #include "files/ReadBackup.h"
-#include "image/FileError.h"
 
 #include <QCoreApplication>
 
 #include <iostream>
-#include <optional>
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
@@ -30,21 +29,16 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
 
-    std::optional<cli::PrivateFolder> folder;
-    try {
-        folder.emplace();
-    } catch (const image::FileError& error) {
-        std::cerr << program << ": " << error.what() << "\n";
-        return static_cast<int>(cli::ExitStatus::BadUsage);
-    }
-
-    device::PortMap ports;
-    ports.com1 = arguments.port;
-    device::MSComm link(ports);
+    // Messages name a port given by its device by that device alone.
+    device::MSComm link(device::PortName{"", arguments.port});
     device::SteadyClock clock;
+    device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder());
     cli::Terminal terminal{std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1,
                            ::isatty(STDERR_FILENO) == 1};
-    cli::Session session(arguments, link, clock, terminal,
-                         {folder->path() / "image.bin", files::BackupFolder()}, program);
-    return static_cast<int>(session.run());
+    cli::Session session(arguments, link, clock, terminal, {interrupted, files::BackupFolder()},
+                         program);
+    const auto status = session.run();
+    // A signal held while a write ran ends the program as it would have.
+    cli::HeldSignals::carryOut();
+    return static_cast<int>(status);
 }

@@ -1,44 +1,48 @@
 #include "device/DeviceCommands.h"
 
 #include "device/BootLoaderImage.h"
-#include "image/FileError.h"
-#include "image/HexText.h"
-
-#include <array>
 
 namespace device {
 
 namespace {
-constexpr int kImageSize = static_cast<int>(image::WorkImage::kSize);
+constexpr int kImageBytes = static_cast<int>(kImageSize);
 constexpr const char* kBootTitle = "Boot";
 constexpr const char* kReadTitle = "Read";
 constexpr const char* kWriteTitle = "Write";
 constexpr const char* kNoTitle = ""; // the box carries the application title
+constexpr const char* kExtraBytesStatus = "Read failed: extra bytes on the line";
+
+Outcome FromMissingByte(Received::Status why) {
+    return why == Received::Status::LineFailed ? Outcome::LineFailed : Outcome::Silent;
+}
 } // namespace
 
-DeviceCommands::DeviceCommands(SerialLink& link, Clock& clock, image::WorkImage& work,
-                               seams::CommandView& view, seams::MessageBox& messages)
-    : link_(link), clock_(clock), work_(work), view_(view), messages_(messages) {}
+bool IsNoAnswer(Outcome outcome) {
+    return outcome == Outcome::Silent || outcome == Outcome::WrongAnswer ||
+           outcome == Outcome::LineFailed;
+}
 
-std::uint8_t DeviceCommands::ReceiveByte() {
+DeviceCommands::DeviceCommands(SerialLink& link, Clock& clock, InterruptedWrites& interrupted,
+                               seams::CommandView& view, seams::MessageBox& messages)
+    : link_(link), clock_(clock), interrupted_(interrupted), view_(view), messages_(messages) {}
+
+Received DeviceCommands::ReceiveByte() {
     const auto start = clock_.now();
     const auto deadline = start + kReceiveTimeout;
     for (;;) {
         if (link_.InBufferCount() >= 1) {
-            return link_.Input();
+            return {Received::Status::Byte, link_.Input()};
         }
         if (link_.lineFailed()) {
-            break;
+            return {Received::Status::LineFailed, 0};
         }
         const auto now = clock_.now();
         const long long emptyPolls = (now - start) / kPollInterval + 1;
         if (emptyPolls > kPollLimit) {
-            break;
+            return {Received::Status::TimedOut, 0};
         }
         link_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now));
     }
-    TimedOut = 1;
-    return 0;
 }
 
 bool DeviceCommands::openPort(const char* title) {
@@ -48,21 +52,79 @@ bool DeviceCommands::openPort(const char* title) {
     }
     link_.close();
     view_.setProgressValue(0);
-    messages_.show("Cannot open " + link_.describe() + ": " + reason, seams::MsgStyle::Critical,
-                   title);
+    messages_.show("Cannot open " + link_.port().describe() + ": " + reason,
+                   seams::MsgStyle::Critical, title);
     return false;
 }
 
-void DeviceCommands::endWithoutAnswer(const char* title) {
+bool DeviceCommands::refuseWhileUnfinished(const char* title) {
+    const auto note = interrupted_.find(link_.port().device);
+    if (!note) {
+        return false;
+    }
+    messages_.show(DescribeInterruptedWrite(*note, link_.port().describe()) +
+                       " Nothing was sent. Reset the unit into its bootstrap and boot it again.",
+                   seams::MsgStyle::Critical, title);
+    return true;
+}
+
+Outcome DeviceCommands::endWithoutAnswer(const char* title, Received::Status why) {
     link_.close();
     view_.SetDeviceCommandsEnabled(false);
     view_.setProgressValue(0);
     messages_.show(kNoAnswer, seams::MsgStyle::Critical, title);
     view_.setStatusText(kNoAnswer);
+    return FromMissingByte(why);
+}
+
+bool DeviceCommands::lineStaysQuiet() {
+    const auto deadline = clock_.now() + kQuietAfterRead;
+    for (;;) {
+        if (link_.InBufferCount() > 0) {
+            return false;
+        }
+        const auto now = clock_.now();
+        if (link_.lineFailed() || now >= deadline) {
+            return true;
+        }
+        link_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now));
+    }
+}
+
+Outcome DeviceCommands::endWithExtraBytes() {
+    // The loader itself is still in step, so Read and Write stay available
+    // for another try; what is still on its way (the rest of an answer) is
+    // let go by first, so that the next Read starts on a quiet line. A line
+    // that never falls quiet is given up after one receive time-out.
+    const auto giveUp = clock_.now() + kReceiveTimeout;
+    while (!lineStaysQuiet() && clock_.now() < giveUp) {
+        link_.discardInput();
+    }
+    link_.close();
+    view_.setProgressValue(0);
+    messages_.show(kExtraBytes, seams::MsgStyle::Critical, kReadTitle);
+    view_.setStatusText(kExtraBytesStatus);
+    return Outcome::ExtraBytes;
 }
 
 Outcome DeviceCommands::Boot() {
+    if (const auto note = interrupted_.find(link_.port().device)) {
+        const std::string question =
+            DescribeInterruptedWrite(*note, link_.port().describe()) +
+            "\n\nReset the unit into its bootstrap first: power it off, then on in bootstrap "
+            "mode. Press OK once it has been reset; Cancel sends nothing.";
+        if (messages_.show(question, seams::MsgStyle::OkCancel, kBootTitle) ==
+            seams::MsgAnswer::Cancel) {
+            return Outcome::Cancelled;
+        }
+        std::string reason;
+        if (!interrupted_.clear(link_.port().device, reason)) {
+            messages_.show(reason + "\nNothing was sent.", seams::MsgStyle::Critical, kBootTitle);
+            return Outcome::Unfinished;
+        }
+    }
     if (!openPort(kBootTitle)) {
+        view_.setStatusText("");
         view_.SetDeviceCommandsEnabled(false);
         return Outcome::PortFailed;
     }
@@ -74,13 +136,13 @@ Outcome DeviceCommands::Boot() {
     }
     view_.setProgressValue(0);
     view_.setStatusText("Waiting for answer...");
-    const std::uint8_t answer = ReceiveByte();
+    const Received answer = ReceiveByte();
     link_.close();
-    if (answer != kReadyByte) {
+    if (answer.TimedOut() || answer.value != kReadyByte) {
         view_.setStatusText("");
         messages_.show(kNoAnswer, seams::MsgStyle::Critical, kNoTitle);
         view_.SetDeviceCommandsEnabled(false);
-        return Outcome::NoAnswer;
+        return answer.TimedOut() ? FromMissingByte(answer.status) : Outcome::WrongAnswer;
     }
     messages_.show("MCU is ready", seams::MsgStyle::Information, kNoTitle);
     view_.setStatusText("MCU ready");
@@ -88,103 +150,99 @@ Outcome DeviceCommands::Boot() {
     return Outcome::Done;
 }
 
-Outcome DeviceCommands::Read() {
-    TimedOut = 0;
+ReadResult DeviceCommands::Read() {
+    if (refuseWhileUnfinished(kReadTitle)) {
+        return {Outcome::Unfinished, std::nullopt};
+    }
     view_.setStatusText("Reading...");
     if (!openPort(kReadTitle)) {
         view_.setStatusText("");
-        return Outcome::PortFailed;
+        return {Outcome::PortFailed, std::nullopt};
     }
-    view_.setProgressMax(kImageSize);
+    view_.setProgressMax(kImageBytes);
     view_.setProgressValue(0);
+    // Whatever reached the line before "R" (the end of an earlier transfer)
+    // is not part of the answer.
+    link_.discardInput();
     link_.Output(kReadCommand);
-    std::array<std::uint8_t, image::WorkImage::kSize> received{};
-    for (int i = 1; i <= kImageSize; ++i) {
-        const std::uint8_t byte = ReceiveByte();
-        if (TimedOut == 1) {
-            endWithoutAnswer(kReadTitle);
-            return Outcome::NoAnswer;
+    DeviceImage received{};
+    for (int i = 1; i <= kImageBytes; ++i) {
+        const Received byte = ReceiveByte();
+        if (byte.TimedOut()) {
+            return {endWithoutAnswer(kReadTitle, byte.status), std::nullopt};
         }
-        received[static_cast<std::size_t>(i - 1)] = byte;
+        received[static_cast<std::size_t>(i - 1)] = byte.value;
         view_.setProgressValue(i);
     }
-    std::string storeError;
-    try {
-        work_.positionStart();
-        work_.writeBlock(received);
-        view_.ShowImage();
-    } catch (const image::FileError& error) {
-        storeError = error.what();
+    // A byte too many means some byte of the 256 was not the unit's: every
+    // later one is shifted, so none can be trusted.
+    if (!lineStaysQuiet()) {
+        return {endWithExtraBytes(), std::nullopt};
     }
+    const auto refused = view_.ShowDeviceImage(received);
     link_.close();
     view_.setProgressValue(0);
-    if (!storeError.empty()) {
-        messages_.show(storeError, seams::MsgStyle::Critical, kReadTitle);
+    if (refused) {
+        messages_.show(*refused, seams::MsgStyle::Critical, kReadTitle);
         view_.setStatusText("");
-        return Outcome::ImageFailed;
+        return {Outcome::ImageRefused, received};
     }
     messages_.show("Reading is finished", seams::MsgStyle::Information, kReadTitle);
     view_.setStatusText("");
-    return Outcome::Done;
+    return {Outcome::Done, received};
 }
 
-Outcome DeviceCommands::Write() {
+WriteResult DeviceCommands::Write(const DeviceImage& bytes) {
+    if (refuseWhileUnfinished(kWriteTitle)) {
+        return {Outcome::Unfinished, {}};
+    }
     if (messages_.show("Are you sure?", seams::MsgStyle::OkCancel, kWriteTitle) ==
         seams::MsgAnswer::Cancel) {
-        return Outcome::Cancelled;
+        return {Outcome::Cancelled, {}};
     }
-    writeErrors_.clear();
     view_.setStatusText("Writing...");
-    // The image is taken before anything goes to the device, so a working file
-    // that cannot be read stops the command with the device untouched. Offsets
-    // a short image lacks (the editor may leave it so) are sent as 0xFF.
-    std::vector<std::uint8_t> bytes;
-    try {
-        work_.positionStart();
-        bytes = work_.readBlock(image::WorkImage::kSize);
-    } catch (const image::FileError& error) {
-        messages_.show(error.what(), seams::MsgStyle::Critical, kWriteTitle);
-        view_.setStatusText("");
-        return Outcome::ImageFailed;
-    }
-    bytes.resize(image::WorkImage::kSize, image::WorkImage::kFill);
-
     if (!openPort(kWriteTitle)) {
         view_.setStatusText("");
-        return Outcome::PortFailed;
+        return {Outcome::PortFailed, {}};
     }
-    TimedOut = 0;
-    view_.setProgressMax(kImageSize);
+    // Noted before "W" goes out, so that a write cut short at any point,
+    // the program killed included, leaves its note behind.
+    if (std::string reason; !interrupted_.begin(link_.port().device, reason)) {
+        link_.close();
+        view_.setProgressValue(0);
+        messages_.show(reason + "\nA write is noted before it starts, so that one cut short "
+                                "is never followed by bytes the unit would program. Nothing "
+                                "was sent.",
+                       seams::MsgStyle::Critical, kWriteTitle);
+        view_.setStatusText("");
+        return {Outcome::NotRecorded, {}};
+    }
+    view_.setProgressMax(kImageBytes);
     view_.setProgressValue(0);
     link_.Output(kWriteCommand);
-    std::vector<int> errors;
-    for (int i = 1; i <= kImageSize; ++i) {
+    std::vector<int> bad;
+    for (int i = 1; i <= kImageBytes; ++i) {
         const std::uint8_t sent = bytes[static_cast<std::size_t>(i - 1)];
         link_.Output(sent);
-        const std::uint8_t echo = ReceiveByte();
-        if (TimedOut == 1) {
-            endWithoutAnswer(kWriteTitle);
-            return Outcome::NoAnswer;
+        const Received echo = ReceiveByte();
+        if (echo.TimedOut()) {
+            return {endWithoutAnswer(kWriteTitle, echo.status), {}};
         }
-        if (echo != sent) {
-            errors.push_back(i - 1);
+        interrupted_.confirmed(i - 1);
+        if (echo.value != sent) {
+            bad.push_back(i - 1);
         }
         view_.setProgressValue(i);
     }
     link_.close();
-    writeErrors_ = errors;
-    messages_.show(WriteReport(errors), seams::MsgStyle::Ok, kNoTitle);
-    view_.setStatusText("");
-    return Outcome::Done;
-}
-
-std::string WriteReport(const std::vector<int>& badOffsets) {
-    std::string text =
-        "Writing is finished. Number of errors=" + std::to_string(badOffsets.size()) + "\r\n";
-    for (int offset : badOffsets) {
-        text += image::HexByte(static_cast<std::uint8_t>(offset)) + " ";
+    view_.ReportWrite(bad);
+    if (std::string reason; !interrupted_.finished(reason)) {
+        messages_.show(reason + "\nThe write itself finished. Until that note is gone, the "
+                                "unit counts as half-written; remove the file by hand.",
+                       seams::MsgStyle::Critical, kWriteTitle);
     }
-    return text;
+    view_.setStatusText("");
+    return {Outcome::Done, bad};
 }
 
 } // namespace device

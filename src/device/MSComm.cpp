@@ -3,11 +3,27 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace device {
 
-MSComm::MSComm(PortMap ports) : ports_(std::move(ports)) {
-    QObject::connect(&port_, &QSerialPort::errorOccurred,
+namespace {
+constexpr const char* kBusy =
+    "the port is in use by another program (another programmer window, torvenctl, a terminal "
+    "program or a modem manager). Close that program, or choose another port.";
+} // namespace
+
+MSComm::MSComm(PortName port) : port_(std::move(port)) {
+    QObject::connect(&serial_, &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError error) { noteError(error); });
+}
+
+MSComm::~MSComm() {
+    close();
 }
 
 void MSComm::noteError(QSerialPort::SerialPortError error) {
@@ -19,70 +35,108 @@ void MSComm::noteError(QSerialPort::SerialPortError error) {
     }
 }
 
-std::string MSComm::describe() const {
-    return "COM" + std::to_string(commPort_) + " (" + ports_.device(commPort_) + ")";
+bool MSComm::lockDevice(std::string& reason) {
+    // Opening a terminal device for the lock alone changes nothing on the
+    // line: no settings, no flush.
+    const int fd = ::open(port_.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        reason = error == EWOULDBLOCK ? kBusy : std::strerror(error);
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+void MSComm::unlockDevice() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_); // releases the lock
+        lockFd_ = -1;
+    }
 }
 
 bool MSComm::open(std::string& reason) {
     failed_ = false;
-    port_.setPortName(QString::fromStdString(ports_.device(commPort_)));
-    if (!port_.open(QIODevice::ReadWrite)) {
-        reason = port_.errorString().toStdString();
+    if (!lockDevice(reason)) {
+        return false;
+    }
+    serial_.setPortName(QString::fromStdString(port_.device));
+    if (!serial_.open(QIODevice::ReadWrite)) {
+        // The toolkit reports a lock held by a program outside this project
+        // (its lock file, or the terminal's exclusive mode) as a permission
+        // error "while locking"; it is a busy port all the same.
+        const QString why = serial_.errorString();
+        reason = why.contains("locking") ? kBusy : why.toStdString();
+        unlockDevice();
         return false;
     }
     const bool configured =
-        port_.setBaudRate(QSerialPort::Baud9600) && port_.setDataBits(QSerialPort::Data8) &&
-        port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
-        port_.setFlowControl(QSerialPort::NoFlowControl);
+        serial_.setBaudRate(QSerialPort::Baud9600) && serial_.setDataBits(QSerialPort::Data8) &&
+        serial_.setParity(QSerialPort::NoParity) && serial_.setStopBits(QSerialPort::OneStop) &&
+        serial_.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
-        reason = port_.errorString().toStdString();
-        port_.close();
+        reason = serial_.errorString().toStdString();
+        close();
         return false;
     }
     // Every exchange starts with an empty receive queue: nothing the device
     // sent while the port was closed is taken for an answer.
-    port_.clear(QSerialPort::AllDirections);
+    serial_.clear(QSerialPort::AllDirections);
     failed_ = false;
     return true;
 }
 
 void MSComm::close() {
-    if (port_.isOpen()) {
-        port_.close();
+    if (serial_.isOpen()) {
+        serial_.close();
     }
+    unlockDevice();
 }
 
 void MSComm::Output(std::uint8_t byte) {
-    if (!port_.isOpen() || failed_) {
+    if (!serial_.isOpen() || failed_) {
         return;
     }
     const char c = static_cast<char>(byte);
-    if (port_.write(&c, 1) != 1) {
+    if (serial_.write(&c, 1) != 1) {
         failed_ = true;
         return;
     }
-    port_.flush();
+    serial_.flush();
 }
 
 int MSComm::InBufferCount() {
-    if (!port_.isOpen()) {
+    if (!serial_.isOpen()) {
         return 0;
     }
-    if (port_.bytesAvailable() == 0 && !failed_) {
+    if (serial_.bytesAvailable() == 0 && !failed_) {
         // Take what the driver already holds without waiting.
-        port_.waitForReadyRead(0);
+        serial_.waitForReadyRead(0);
     }
-    return static_cast<int>(port_.bytesAvailable());
+    return static_cast<int>(serial_.bytesAvailable());
 }
 
 std::uint8_t MSComm::Input() {
     char c = 0;
-    port_.getChar(&c);
+    serial_.getChar(&c);
     return static_cast<std::uint8_t>(c);
 }
 
+void MSComm::discardInput() {
+    if (!serial_.isOpen()) {
+        return;
+    }
+    serial_.clear(QSerialPort::Input);
+    serial_.readAll();
+}
+
 void MSComm::waitForData(std::chrono::microseconds timeout) {
-    if (!port_.isOpen() || failed_ || port_.bytesAvailable() > 0) {
+    if (!serial_.isOpen() || failed_ || serial_.bytesAvailable() > 0) {
         return;
     }
     QEventLoop loop;
@@ -90,8 +144,8 @@ void MSComm::waitForData(std::chrono::microseconds timeout) {
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&port_, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
-    QObject::connect(&port_, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&serial_, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(&serial_, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
     // Millisecond timers: round up so the wait never ends early by a fraction.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout);
     timer.start(static_cast<int>(ms.count()));

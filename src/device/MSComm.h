@@ -1,6 +1,5 @@
 #pragma once
 
-#include "device/PortMap.h"
 #include "device/SerialLink.h"
 
 #include <QSerialPort>
@@ -8,37 +7,47 @@
 namespace device {
 
 // The serial port: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
-// control, raw, so every byte value passes unchanged both ways. CommPort
-// selects COM1 or COM2 for the next open.
+// control, raw, so every byte value passes unchanged both ways.
+//
+// Two programs must never share one port: a second one would flush and
+// reconfigure the line under the first one's exchange. While open, the port
+// holds an exclusive lock on the device itself, which every name of it
+// (/dev/ttyUSB0, a /dev/serial/by-id link, a link of the user's) shares; it
+// is taken before the port is opened, so a refused opener has done nothing
+// to the line.
 //
 // Waiting runs a local event loop that ends on the first received byte, a
 // line error or the time-out: it blocks in the operating system, and the
 // window keeps painting meanwhile.
 class MSComm : public SerialLink {
 public:
-    explicit MSComm(PortMap ports);
+    explicit MSComm(PortName port);
+    ~MSComm() override;
+    MSComm(const MSComm&) = delete;
+    MSComm& operator=(const MSComm&) = delete;
 
-    const PortMap& ports() const { return ports_; }
-    int commPort() const { return commPort_; }
+    const PortName& port() const override { return port_; }
+    void select(const PortName& port) override { port_ = port; }
 
     bool open(std::string& reason) override;
     void close() override;
-    bool isOpen() const override { return port_.isOpen(); }
-    void setCommPort(int commPort) override { commPort_ = commPort; }
-    std::string describe() const override;
+    bool isOpen() const override { return serial_.isOpen(); }
 
     void Output(std::uint8_t byte) override;
     int InBufferCount() override;
     std::uint8_t Input() override;
+    void discardInput() override;
     void waitForData(std::chrono::microseconds timeout) override;
     bool lineFailed() const override { return failed_; }
 
 private:
     void noteError(QSerialPort::SerialPortError error);
+    bool lockDevice(std::string& reason);
+    void unlockDevice();
 
-    PortMap ports_;
-    int commPort_ = 1;
-    QSerialPort port_;
+    PortName port_;
+    QSerialPort serial_;
+    int lockFd_ = -1;
     bool failed_ = false;
 };
 

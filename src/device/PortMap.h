@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/SerialLink.h"
+
 #include <string>
 
 namespace device {
@@ -11,8 +13,10 @@ struct PortMap {
     std::string com1 = "/dev/ttyS0";
     std::string com2 = "/dev/ttyS1";
 
-    // The device for port number 1 or 2.
-    const std::string& device(int commPort) const { return commPort == 2 ? com2 : com1; }
+    // The port for number 1 or 2, as the window names it.
+    PortName port(int commPort) const {
+        return commPort == 2 ? PortName{"COM2", com2} : PortName{"COM1", com1};
+    }
 };
 
 } // namespace device

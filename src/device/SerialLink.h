@@ -6,24 +6,33 @@
 
 namespace device {
 
+// A serial port as the user knows it: the name the messages use ("COM1", or
+// nothing where the device path says it all) and the device behind it.
+struct PortName {
+    std::string label;  // "COM1"; empty for a port named by its device alone
+    std::string device; // "/dev/ttyS0"
+
+    // "COM1 (/dev/ttyS0)", or "/dev/ttyUSB0" for a port without a label.
+    std::string describe() const { return label.empty() ? device : label + " (" + device + ")"; }
+};
+
 // The serial line as the device commands see it, and nothing more. Opened at
 // the start of each command and closed at each of its endings.
 class SerialLink {
 public:
     virtual ~SerialLink() = default;
 
-    // Opens the selected port with the fixed line settings and an empty
-    // receive queue. On failure returns false and gives the operating
-    // system's reason.
+    // The port the next open uses, and the choice of it (only while closed).
+    virtual const PortName& port() const = 0;
+    virtual void select(const PortName& port) = 0;
+
+    // Opens the port with the fixed line settings and an empty receive
+    // queue. On failure returns false and says why in words a technician can
+    // act on.
     virtual bool open(std::string& reason) = 0;
     // Closes the port; bytes still queued are discarded. A closed port is left alone.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // Selects the port the next open uses: 1 for COM1, 2 for COM2. Only
-    // called while the port is closed.
-    virtual void setCommPort(int commPort) = 0;
-    // "COM1 (/dev/ttyS0)": how the user knows the port in messages.
-    virtual std::string describe() const = 0;
 
     // Queues one byte for sending.
     virtual void Output(std::uint8_t byte) = 0;
@@ -31,6 +40,8 @@ public:
     virtual int InBufferCount() = 0;
     // Takes the oldest waiting byte; only called when one is waiting.
     virtual std::uint8_t Input() = 0;
+    // Drops every byte received so far.
+    virtual void discardInput() = 0;
     // Blocks until a byte is waiting, the line fails, or the time is up,
     // without spinning.
     virtual void waitForData(std::chrono::microseconds timeout) = 0;

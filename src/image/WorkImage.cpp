@@ -116,6 +116,14 @@ std::uint64_t WorkImage::length() const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+void WorkImage::replaceAll(std::span<const std::uint8_t> bytes) {
+    positionStart();
+    writeBlock(bytes);
+    if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) {
+        throw FileError("write", path_, errno);
+    }
+}
+
 void WorkImage::close() {
     if (fd_ >= 0) {
         ::close(fd_);

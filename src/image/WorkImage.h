@@ -41,6 +41,8 @@ public:
     // Up to n bytes from the current position; fewer at the end of the file.
     std::vector<std::uint8_t> readBlock(std::size_t n);
     std::uint64_t length() const;
+    // The file becomes exactly these bytes; the position ends after them.
+    void replaceAll(std::span<const std::uint8_t> bytes);
 
     // Releases the file for the external editor; a closed image stays closed.
     void close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Form1.h"
+#include "device/InterruptedWriteFolder.h"
 #include "support/FakeFileDialog.h"
 #include "support/Recorder.h"
 #include "support/ScriptedLink.h"
@@ -18,6 +19,7 @@ struct FormFixture {
     Recorder messages{log};
     ScriptedLink link{log};
     FakeFileDialog dialog{log};
+    device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
     std::unique_ptr<app::Form1> form;
 
     FormFixture() { makeForm(link); }
@@ -26,6 +28,8 @@ struct FormFixture {
     void makeForm(ScriptedLink& line) {
         app::FormServices services;
         services.link = &line;
+        services.ports = {"/dev/scripted1", "/dev/scripted2"};
+        services.interrupted = &interrupted;
         services.messages = &messages;
         services.dialog = &dialog;
         services.clock = &line;

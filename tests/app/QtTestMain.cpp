@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     // is a folder of the run's own.
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    // Likewise a Write's note of itself, in the user's state folder.
+    QTemporaryDir stateHome;
+    qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

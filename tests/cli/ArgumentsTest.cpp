@@ -46,48 +46,55 @@ TEST_P(AcceptedArguments, GiveTheStepsAndOptions) {
     EXPECT_EQ(parsed.twice, c.twice);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AcceptedArguments,
-                         testing::Values(Accepted{"BootAloneOnCom1sDevice",
-                                                  {"boot"},
-                                                  {{Verb::Boot, ""}},
-                                                  "/dev/ttyS0",
-                                                  false,
-                                                  false,
-                                                  false},
-                                         Accepted{"SeveralStepsInOrder",
-                                                  {"boot", "read", "a.bin", "write", "b.bin",
-                                                   "verify", "b.bin", "diff", "c.bin"},
-                                                  {{Verb::Boot, ""},
-                                                   {Verb::Read, "a.bin"},
-                                                   {Verb::Write, "b.bin"},
-                                                   {Verb::Verify, "b.bin"},
-                                                   {Verb::Diff, "c.bin"}},
-                                                  "/dev/ttyS0",
-                                                  false,
-                                                  false,
-                                                  false},
-                                         Accepted{"OptionsBetweenACommandAndItsFile",
-                                                  {"read", "--twice", "a.bin", "write", "--yes",
-                                                   "--no-backup", "b.bin"},
-                                                  {{Verb::Read, "a.bin"}, {Verb::Write, "b.bin"}},
-                                                  "/dev/ttyS0",
-                                                  true,
-                                                  true,
-                                                  true},
-                                         Accepted{"PortAsTwoWords",
-                                                  {"--port", "/dev/ttyUSB0", "boot"},
-                                                  {{Verb::Boot, ""}},
-                                                  "/dev/ttyUSB0",
-                                                  false,
-                                                  false,
-                                                  false},
-                                         Accepted{"PortWithEqualsAfterTheCommand",
-                                                  {"verify", "x.bin", "--port=/dev/pts/7", "-y"},
-                                                  {{Verb::Verify, "x.bin"}},
-                                                  "/dev/pts/7",
-                                                  true,
-                                                  false,
-                                                  false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedArguments,
+    testing::Values(
+        Accepted{"BootAloneOnCom1sDevice",
+                 {"boot"},
+                 {{Verb::Boot, ""}},
+                 "/dev/ttyS0",
+                 false,
+                 false,
+                 false},
+        Accepted{"SeveralStepsInOrder",
+                 {"boot", "read", "a.bin", "write", "b.bin", "verify", "b.bin", "diff", "c.bin"},
+                 {{Verb::Boot, ""},
+                  {Verb::Read, "a.bin"},
+                  {Verb::Write, "b.bin"},
+                  {Verb::Verify, "b.bin"},
+                  {Verb::Diff, "c.bin"}},
+                 "/dev/ttyS0",
+                 false,
+                 false,
+                 false},
+        Accepted{"OptionsBetweenACommandAndItsFile",
+                 {"read", "--twice", "a.bin", "write", "--yes", "--no-backup", "b.bin"},
+                 {{Verb::Read, "a.bin"}, {Verb::Write, "b.bin"}},
+                 "/dev/ttyS0",
+                 true,
+                 true,
+                 true},
+        Accepted{"PortAsTwoWords",
+                 {"--port", "/dev/ttyUSB0", "boot"},
+                 {{Verb::Boot, ""}},
+                 "/dev/ttyUSB0",
+                 false,
+                 false,
+                 false},
+        Accepted{"PortWithEqualsAfterTheCommand",
+                 {"verify", "x.bin", "--port=/dev/pts/7", "-y"},
+                 {{Verb::Verify, "x.bin"}},
+                 "/dev/pts/7",
+                 true,
+                 false,
+                 false},
+        Accepted{"FilesThatLookLikeOptionsAfterDoubleDash",
+                 {"--yes", "--", "write", "--twice", "read", "-a.bin", "reset-done"},
+                 {{Verb::Write, "--twice"}, {Verb::Read, "-a.bin"}, {Verb::ResetDone, ""}},
+                 "/dev/ttyS0",
+                 true,
+                 false,
+                 false}));
 
 class RefusedArguments : public testing::TestWithParam<Refused> {};
 
@@ -109,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"UnknownCommand", {"boot", "erase"}, "unknown command 'erase'"},
         Refused{"UnknownOption", {"--force", "boot"}, "unknown option '--force'"},
         Refused{"PortWithoutDevice", {"boot", "--port"}, "--port needs a device"},
-        Refused{"PortEmpty", {"--port=", "boot"}, "--port needs a device"}));
+        Refused{"PortEmpty", {"--port=", "boot"}, "--port needs a device"},
+        Refused{
+            "AnOptionAfterDoubleDashIsACommandHere", {"--", "--yes"}, "unknown command '--yes'"}));
 
 TEST(Arguments, HelpWinsWherever) {
     EXPECT_EQ(cli::ParseArguments({"boot", "--help", "erase"}).action, Arguments::Action::Help);
@@ -118,7 +127,8 @@ TEST(Arguments, HelpWinsWherever) {
 TEST(Arguments, UsageListsEveryExitStatus) {
     const std::string usage = cli::Usage("torvenctl");
     for (const char* line : {"  0  success", "  1  the device did not answer", "  2  bad usage",
-                             "  3  bytes that did not program", "  4  \"Are you sure?\""}) {
+                             "  3  bytes that did not program", "  4  \"Are you sure?\"",
+                             "  5  an earlier write on the port did not finish"}) {
         EXPECT_NE(usage.find(line), std::string::npos) << line;
     }
 }

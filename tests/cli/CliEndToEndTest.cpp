@@ -87,7 +87,8 @@ TEST(Torvenctl, BootReadDiffAndVerifyInOneCallKeepABackupOfEachRead) {
     const auto index = bench.index();
     ASSERT_EQ(backups.size(), 3u) << "read, diff and verify each read the device once";
     ASSERT_EQ(index.size(), 3u);
-    const std::string port = "COM1 (" + bench.sim->device() + ")";
+    // A port given by its device is named by that device alone.
+    const std::string port = bench.sim->device();
     for (std::size_t i = 0; i < backups.size(); ++i) {
         EXPECT_EQ(ReadFile(backups[i]), kDevice);
         EXPECT_TRUE(Contains(r.out, "Backup kept in " + backups[i].string() + "\n"));

@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -36,18 +37,28 @@ std::vector<std::filesystem::path> KeptBackups(const std::filesystem::path& fold
     return files;
 }
 
-CliResult RunCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+std::filesystem::path CliNotesFolder(const std::filesystem::path& folder) {
+    return folder / "state" / "torven-programmer" / "interrupted-writes";
+}
+
+CliProcess::CliProcess(const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments)
+    : folder_(folder) {
     const auto outFile = folder / "cli.out";
     const auto errFile = folder / "cli.err";
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
-        if (!variable.starts_with("XDG_DATA_HOME=") && !variable.starts_with("HOME=")) {
+        if (!variable.starts_with("XDG_DATA_HOME=") && !variable.starts_with("XDG_STATE_HOME=") &&
+            !variable.starts_with("HOME=") && !variable.starts_with("TMPDIR=")) {
             environment.push_back(variable);
         }
     }
+    std::filesystem::create_directories(folder / "tmp");
     environment.push_back("XDG_DATA_HOME=" + (folder / "data").string());
+    environment.push_back("XDG_STATE_HOME=" + (folder / "state").string());
     environment.push_back("HOME=" + (folder / "home").string());
+    environment.push_back("TMPDIR=" + (folder / "tmp").string());
 
     std::vector<std::string> words = {TORVENCTL_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -62,11 +73,11 @@ CliResult RunCli(const std::filesystem::path& folder, const std::vector<std::str
     }
     envp.push_back(nullptr);
 
-    const pid_t pid = ::fork();
-    if (pid < 0) {
+    pid_ = ::fork();
+    if (pid_ < 0) {
         throw std::runtime_error("Cannot start torvenctl");
     }
-    if (pid == 0) {
+    if (pid_ == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -79,13 +90,33 @@ CliResult RunCli(const std::filesystem::path& folder, const std::vector<std::str
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+}
+
+CliProcess::~CliProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+void CliProcess::signal(int number) {
+    ::kill(pid_, number);
+}
+
+CliResult CliProcess::wait() {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
     CliResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = Text(outFile);
-    result.err = Text(errFile);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.out = Text(folder_ / "cli.out");
+    result.err = Text(folder_ / "cli.err");
     return result;
+}
+
+CliResult RunCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+    return CliProcess(folder, arguments).wait();
 }
 
 } // namespace testing_support

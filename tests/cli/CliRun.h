@@ -8,14 +8,35 @@ namespace testing_support {
 
 struct CliResult {
     int status = -1; // the exit status; -1 when the program did not exit by itself
+    int signal = 0;  // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
 
 // Runs torvenctl as a technician's script would: standard input from
-// /dev/null, standard output and error captured, and the data folder (both
-// XDG_DATA_HOME and HOME) inside `folder`, so its backups land there.
+// /dev/null, standard output and error captured, and the data and state
+// folders (XDG_DATA_HOME, XDG_STATE_HOME and HOME) inside `folder`, so its
+// backups and notes land there.
 CliResult RunCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+
+// The same, started in the background: signal it, then wait for its result.
+class CliProcess {
+public:
+    CliProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    void signal(int number);
+    CliResult wait();
+
+private:
+    std::filesystem::path folder_;
+    int pid_ = -1;
+};
+
+// Where RunCli's interrupted-write notes go for that folder.
+std::filesystem::path CliNotesFolder(const std::filesystem::path& folder);
 
 // Where RunCli's backups go for that folder.
 std::filesystem::path CliBackupFolder(const std::filesystem::path& folder);

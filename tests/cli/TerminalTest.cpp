@@ -118,3 +118,13 @@ TEST(TerminalMessages, ErrorsGoToStandardErrorUnderTheStepResultsToStandardOutpu
                            "Writing is finished. Number of errors=2\n05 1A\n"
                            "Writing is finished. Number of errors=0\n");
 }
+
+TEST(TerminalMessages, YesAnswersOnlyTheWritesQuestion) {
+    Streams s;
+    std::istringstream in;
+    cli::Console console(s.out, s.err, false);
+    cli::TerminalMessages scripted(console, "torvenctl", {in, false, true});
+    EXPECT_EQ(scripted.show("Has the unit been reset?", MsgStyle::OkCancel, "Boot"),
+              MsgAnswer::Cancel)
+        << "a script cannot have meant to answer a question it did not know of";
+}

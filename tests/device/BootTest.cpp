@@ -60,21 +60,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BootCase{"Ready", {0x0A}, false, device::Outcome::Done, kReady},
         BootCase{"ReadyWhenAlreadyEnabled", {0x0A, 0x33}, true, device::Outcome::Done, kReady},
-        BootCase{"OtherByteFirst", {0x80, 0x0A}, true, device::Outcome::NoAnswer, kNotReady},
-        BootCase{"ZeroByte", {0x00}, false, device::Outcome::NoAnswer, kNotReady},
-        BootCase{"Silent", {}, true, device::Outcome::NoAnswer, kNotReady}),
+        BootCase{"OtherByteFirst", {0x80, 0x0A}, true, device::Outcome::WrongAnswer, kNotReady},
+        BootCase{"ZeroByte", {0x00}, false, device::Outcome::WrongAnswer, kNotReady},
+        BootCase{"Silent", {}, true, device::Outcome::Silent, kNotReady}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Boot, SilenceTimesOutAfterTwoSecondsAndLeavesTimedOutSet) {
+TEST(Boot, SilenceTimesOutAfterTwoSeconds) {
     DeviceFixture f;
-    f.commands.Boot();
+    EXPECT_EQ(f.commands.Boot(), device::Outcome::Silent);
     EXPECT_EQ(f.link.elapsed(), 2s);
-    EXPECT_EQ(f.commands.TimedOut, 1);
 }
 
 TEST(Boot, OpensThePortTheSetupMenuChose) {
     DeviceFixture f;
-    f.link.setCommPort(2);
+    f.link.select({"COM2", "/dev/scripted2"});
     f.commands.Boot();
     EXPECT_EQ(f.log.front(), "open COM2");
 }
@@ -82,12 +81,15 @@ TEST(Boot, OpensThePortTheSetupMenuChose) {
 TEST(Boot, APortThatCannotBeOpenedSendsNothingAndSaysWhy) {
     DeviceFixture f;
     f.window.deviceCommandsEnabled = true;
+    f.window.setStatusText("MCU ready");
+    f.log.clear();
     f.link.openFailure = "Permission denied";
     EXPECT_EQ(f.commands.Boot(), device::Outcome::PortFailed);
     EXPECT_EQ(f.log, (std::vector<std::string>{
                          "open COM1", "progress 0",
                          BoxEntry(MsgStyle::Critical, "Boot",
                                   "Cannot open COM1 (/dev/scripted1): Permission denied"),
-                         "enabled 0"}));
+                         "status ", "enabled 0"}));
+    EXPECT_EQ(f.window.statusText, "") << "no \"MCU ready\" left beside disabled commands";
     EXPECT_TRUE(f.link.sent.empty());
 }

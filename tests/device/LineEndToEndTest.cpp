@@ -3,7 +3,6 @@
 // tests check, now over a real line with the real loader running.
 #include "app/Form1.h"
 #include "device/MSComm.h"
-#include "files/OpenImage.h"
 #include "support/DeviceFixture.h"
 #include "support/FakeFileDialog.h"
 #include "support/SimProcess.h"
@@ -30,7 +29,7 @@ struct LineFixture {
     Recorder window{log};
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<device::MSComm> port;
-    image::WorkImage work{folder / "polo.tmp"};
+    device::InterruptedWriteFolder interrupted{folder / "interrupted"};
     std::unique_ptr<device::DeviceCommands> commands;
     device::SteadyClock clock;
 
@@ -38,12 +37,10 @@ struct LineFixture {
         WriteFile(folder / "device.bin", Ramp(256, 0x30));
         options.insert(options.begin(), {"--image", (folder / "device.bin").string()});
         sim = std::make_unique<SimProcess>(folder.path(), options);
-        port = std::make_unique<device::MSComm>(device::PortMap{sim->device(), "/dev/null"});
-        commands = std::make_unique<device::DeviceCommands>(*port, clock, work, window, window);
-        work.create();
+        port = std::make_unique<device::MSComm>(device::PortName{"COM1", sim->device()});
+        commands =
+            std::make_unique<device::DeviceCommands>(*port, clock, interrupted, window, window);
     }
-
-    std::vector<std::uint8_t> image() { return ReadFile(folder / "polo.tmp"); }
 
     void bootOk() {
         ASSERT_EQ(commands->Boot(), device::Outcome::Done) << (log.empty() ? "" : log.back());
@@ -74,32 +71,22 @@ TEST(OverTheLine, EveryByteValueGoesOutAndComesBackUnchanged) {
     f.bootOk();
     // 0x00-0xFF, the flow-control and line-end values among them, so any
     // translation on the line shows as a cell that did not program.
-    f.work.positionStart();
-    f.work.writeBlock(Ramp(256, 0x00));
-    EXPECT_EQ(f.commands->Write(), device::Outcome::Done);
-    EXPECT_EQ(f.log[f.log.size() - 2],
-              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+    const auto written = f.commands->Write(AsImage(Ramp(256, 0x00)));
+    EXPECT_EQ(written.outcome, device::Outcome::Done);
+    EXPECT_TRUE(written.badOffsets.empty());
     EXPECT_EQ(f.sim->eeprom(), Ramp(256, 0x00));
 
-    f.work.positionStart();
-    f.work.writeBlock(std::vector<std::uint8_t>(256, 0xEE));
-    EXPECT_EQ(f.commands->Read(), device::Outcome::Done);
-    EXPECT_EQ(f.image(), Ramp(256, 0x00));
+    EXPECT_EQ(f.commands->Read().outcome, device::Outcome::Done);
+    EXPECT_EQ(f.window.deviceImage, Ramp(256, 0x00));
 }
 
-TEST(OverTheLine, WriteOfAnOpenedImageNamesExactlyTheCellsThatDidNotProgram) {
+TEST(OverTheLine, WriteNamesExactlyTheCellsThatDidNotProgram) {
     LineFixture f({"--speed", kSpeed, "--stuck-cell", "0x12", "--stuck-cell", "0xC4"});
     f.bootOk();
-    std::vector<std::string> dialogLog;
-    FakeFileDialog dialog(dialogLog);
-    WriteFile(f.folder / "new.bin", Ramp(256, 0x90));
-    dialog.names = {(f.folder / "new.bin").string()};
-    files::OpenImage(dialog, f.work, f.window, f.window);
-    f.log.clear();
-
-    EXPECT_EQ(f.commands->Write(), device::Outcome::Done);
-    EXPECT_EQ(f.log[f.log.size() - 2],
-              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=2\r\n12 C4 "));
+    const auto written = f.commands->Write(AsImage(Ramp(256, 0x90)));
+    EXPECT_EQ(written.outcome, device::Outcome::Done);
+    EXPECT_EQ(written.badOffsets, (std::vector<int>{0x12, 0xC4}));
+    EXPECT_EQ(f.log[f.log.size() - 2], "report 12 C4");
     EXPECT_EQ(f.log.back(), "status ");
 }
 
@@ -111,15 +98,17 @@ TEST(OverTheLine, SlowCellsAreWaitedForAndTheWriteCompletes) {
     LineFixture f(
         {"--speed", "100", "--slow-cell", "1=120", "--slow-cell", "2=120", "--slow-cell", "3=120"});
     f.bootOk();
-    const auto took = Timed([&f] { EXPECT_EQ(f.commands->Write(), device::Outcome::Done); });
+    const auto took = Timed([&f] {
+        const auto written = f.commands->Write(AsImage(Ramp(256, 0x40)));
+        EXPECT_EQ(written.outcome, device::Outcome::Done);
+        EXPECT_TRUE(written.badOffsets.empty());
+    });
     EXPECT_GE(took, 3600ms) << "the slow cells were not slow";
-    EXPECT_EQ(f.log[f.log.size() - 2],
-              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
 }
 
 TEST(OverTheLine, ASilentDeviceIsReportedAfterTwoSeconds) {
     LineFixture f({"--speed", kSpeed, "--no-bootstrap"});
-    const auto took = Timed([&f] { EXPECT_EQ(f.commands->Boot(), device::Outcome::NoAnswer); });
+    const auto took = Timed([&f] { EXPECT_EQ(f.commands->Boot(), device::Outcome::Silent); });
     EXPECT_GE(took, 1900ms);
     EXPECT_LT(took, 4000ms);
     EXPECT_EQ(f.log[f.log.size() - 2], kNotRespond);
@@ -129,10 +118,11 @@ TEST(OverTheLine, ASilentDeviceIsReportedAfterTwoSeconds) {
 TEST(OverTheLine, ALineThatHangsUpEndsTheReadAtOnceAndKeepsTheImage) {
     LineFixture f({"--speed", kSpeed, "--hangup-after", "60"});
     f.bootOk();
-    const auto took = Timed([&f] { EXPECT_EQ(f.commands->Read(), device::Outcome::NoAnswer); });
+    const auto took =
+        Timed([&f] { EXPECT_EQ(f.commands->Read().outcome, device::Outcome::LineFailed); });
     EXPECT_LT(took, 1500ms) << "a line that is gone must not be waited on";
     EXPECT_EQ(f.log.back(), "status MCU not respond");
-    EXPECT_EQ(f.image(), std::vector<std::uint8_t>(256, 0xFF));
+    EXPECT_TRUE(f.window.deviceImage.empty());
     EXPECT_FALSE(f.port->isOpen());
 }
 
@@ -140,12 +130,11 @@ TEST(OverTheLine, APortThatDoesNotExistIsNamedWithTheSystemsReason) {
     TempFolder folder;
     std::vector<std::string> log;
     Recorder window(log);
-    device::MSComm port(device::PortMap{(folder / "no-such-port").string(), "/dev/null"});
+    device::MSComm port(device::PortName{"COM1", (folder / "no-such-port").string()});
     device::SteadyClock clock;
-    image::WorkImage work(folder / "polo.tmp");
-    work.create();
-    device::DeviceCommands commands(port, clock, work, window, window);
-    EXPECT_EQ(commands.Read(), device::Outcome::PortFailed);
+    device::InterruptedWriteFolder interrupted(folder / "interrupted");
+    device::DeviceCommands commands(port, clock, interrupted, window, window);
+    EXPECT_EQ(commands.Read().outcome, device::Outcome::PortFailed);
     EXPECT_EQ(log[log.size() - 2],
               BoxEntry(MsgStyle::Critical, "Read",
                        "Cannot open COM1 (" + (folder / "no-such-port").string() +

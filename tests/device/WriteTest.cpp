@@ -43,7 +43,7 @@ std::vector<std::string> Transfer(const std::vector<std::uint8_t>& image, int it
 struct WriteCase {
     const char* name;
     std::set<int> bad;
-    std::string report;
+    std::string report; // as the recorder logs the offsets handed over
 };
 
 void PrintTo(const WriteCase& c, std::ostream* out) {
@@ -51,9 +51,9 @@ void PrintTo(const WriteCase& c, std::ostream* out) {
 }
 
 std::string EveryOffset() {
-    std::string list;
+    std::string list = "report";
     for (int i = 0; i < 256; ++i) {
-        list += image::HexByte(static_cast<std::uint8_t>(i)) + " ";
+        list += " " + image::HexByte(static_cast<std::uint8_t>(i));
     }
     return list;
 }
@@ -74,46 +74,41 @@ TEST_P(WriteEchoes, ReportsTheOffsetsThatCameBackDifferent) {
     DeviceFixture f;
     f.window.deviceCommandsEnabled = true;
     const auto image = Ramp(256, 0x80);
-    f.work.positionStart();
-    f.work.writeBlock(image);
     EchoDevice(f.link, param.bad);
 
-    EXPECT_EQ(f.commands.Write(), device::Outcome::Done);
+    const auto result = f.commands.Write(AsImage(image));
+    EXPECT_EQ(result.outcome, device::Outcome::Done);
+    EXPECT_EQ(result.badOffsets, std::vector<int>(param.bad.begin(), param.bad.end()));
     auto expected = kStart;
     Append(expected, Transfer(image, 256, true));
-    Append(expected, {"close", BoxEntry(MsgStyle::Ok, "", param.report), "status "});
+    Append(expected, {"close", param.report, "status "});
     EXPECT_EQ(f.log, expected);
     EXPECT_EQ(f.window.progressValue, 256) << "the bar stays full after a completed Write";
     EXPECT_TRUE(f.window.deviceCommandsEnabled);
-    EXPECT_EQ(f.image(), image) << "Write never changes the image";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteEchoes,
-    testing::Values(
-        WriteCase{"AllMatch", {}, "Writing is finished. Number of errors=0\r\n"},
-        WriteCase{"At05And1A", {0x05, 0x1A}, "Writing is finished. Number of errors=2\r\n05 1A "},
-        WriteCase{"At00AndFF", {0x00, 0xFF}, "Writing is finished. Number of errors=2\r\n00 FF "},
-        WriteCase{"Everywhere", AllOffsets(),
-                  "Writing is finished. Number of errors=256\r\n" + EveryOffset()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteEchoes,
+                         testing::Values(WriteCase{"AllMatch", {}, "report"},
+                                         WriteCase{"At05And1A", {0x05, 0x1A}, "report 05 1A"},
+                                         WriteCase{"At00AndFF", {0x00, 0xFF}, "report 00 FF"},
+                                         WriteCase{"Everywhere", AllOffsets(), EveryOffset()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Write, CancelSendsNothingAndChangesNothing) {
     DeviceFixture f;
-    f.commands.TimedOut = 1;
     f.window.answers = {seams::MsgAnswer::Cancel};
-    EXPECT_EQ(f.commands.Write(), device::Outcome::Cancelled);
+    EXPECT_EQ(f.commands.Write(AsImage(Ramp(256))).outcome, device::Outcome::Cancelled);
     EXPECT_EQ(f.log,
               std::vector<std::string>{BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")});
     EXPECT_EQ(f.link.opens, 0);
-    EXPECT_EQ(f.commands.TimedOut, 1);
+    EXPECT_FALSE(f.interrupted.find("/dev/scripted1").has_value());
 }
 
 TEST(Write, NoEchoForTheFirstByteEndsWithoutAReport) {
     DeviceFixture f;
     f.window.deviceCommandsEnabled = true;
     EchoDevice(f.link, {}, 0);
-    EXPECT_EQ(f.commands.Write(), device::Outcome::NoAnswer);
+    EXPECT_EQ(f.commands.Write(AsImage({})).outcome, device::Outcome::Silent);
     auto expected = kStart;
     Append(expected,
            {Send(0xFF), "close", "enabled 0", "progress 0",
@@ -126,38 +121,11 @@ TEST(Write, NoEchoForTheFirstByteEndsWithoutAReport) {
 TEST(Write, ASecondWriteStartsWithAnEmptyErrorList) {
     DeviceFixture f;
     EchoDevice(f.link, {3, 4});
-    f.commands.Write();
-    EXPECT_EQ(f.commands.writeErrors(), (std::vector<int>{3, 4}));
-    f.log.clear();
+    EXPECT_EQ(f.commands.Write(AsImage(Ramp(256))).badOffsets, (std::vector<int>{3, 4}));
     EchoDevice(f.link, {});
     f.link.sent.clear();
-    f.commands.Write();
-    EXPECT_EQ(f.log[f.log.size() - 2],
-              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
-}
-
-TEST(Write, AShortWorkingImageIsCompletedWithFF) {
-    DeviceFixture f;
-    f.work.close();
-    WriteFile(f.folder / "polo.tmp", {0x01, 0x02, 0x03});
-    f.work.reopen();
-    EchoDevice(f.link, {});
-    f.commands.Write();
-    std::vector<std::uint8_t> expected = {0x57, 0x01, 0x02, 0x03};
-    expected.resize(257, 0xFF);
-    EXPECT_EQ(f.link.sent, expected);
-}
-
-TEST(Write, OnlyTheFirst256BytesOfALongerImageAreSent) {
-    DeviceFixture f;
-    f.work.close();
-    WriteFile(f.folder / "polo.tmp", Ramp(400));
-    f.work.reopen();
-    EchoDevice(f.link, {});
-    f.commands.Write();
-    auto expected = Ramp(256);
-    expected.insert(expected.begin(), 0x57);
-    EXPECT_EQ(f.link.sent, expected);
+    EXPECT_TRUE(f.commands.Write(AsImage(Ramp(256))).badOffsets.empty());
+    EXPECT_EQ(f.log[f.log.size() - 2], "report");
 }
 
 TEST(Write, ASlowCellWithinTheTimeOutIsWaitedFor) {
@@ -167,15 +135,14 @@ TEST(Write, ASlowCellWithinTheTimeOutIsWaitedFor) {
             l.arrive(sent, l.sent.size() == 10 ? 1900ms : 530ms);
         }
     };
-    f.commands.Write();
-    EXPECT_EQ(f.log[f.log.size() - 2],
-              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+    EXPECT_TRUE(f.commands.Write(AsImage(Ramp(256))).badOffsets.empty());
+    EXPECT_EQ(f.log[f.log.size() - 2], "report");
 }
 
 TEST(Write, APortThatCannotBeOpenedSaysWhy) {
     DeviceFixture f;
     f.link.openFailure = "No such file or directory";
-    EXPECT_EQ(f.commands.Write(), device::Outcome::PortFailed);
+    EXPECT_EQ(f.commands.Write(AsImage({})).outcome, device::Outcome::PortFailed);
     EXPECT_EQ(f.log, (std::vector<std::string>{
                          BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
                          "status Writing...", "open COM1", "progress 0",

@@ -2,6 +2,7 @@
 
 #include "device/BootLoaderImage.h"
 #include "device/DeviceCommands.h"
+#include "device/InterruptedWriteFolder.h"
 #include "image/HexText.h"
 #include "support/Recorder.h"
 #include "support/ScriptedLink.h"
@@ -12,22 +13,15 @@
 
 namespace testing_support {
 
-// The device commands wired to a recorder and a scripted line, with a real
-// working image in a temporary folder.
+// The device commands wired to a recorder and a scripted line, with the
+// interrupted-write notes in a temporary folder.
 struct DeviceFixture {
     TempFolder folder;
     std::vector<std::string> log;
     Recorder window{log};
     ScriptedLink link{log};
-    image::WorkImage work{folder / "polo.tmp"};
-    device::DeviceCommands commands{link, link, work, window, window};
-
-    DeviceFixture() {
-        work.create();
-        log.clear();
-    }
-
-    std::vector<std::uint8_t> image() { return ReadFile(folder / "polo.tmp"); }
+    device::InterruptedWriteFolder interrupted{folder / "interrupted"};
+    device::DeviceCommands commands{link, link, interrupted, window, window};
 };
 
 inline std::string Send(std::uint8_t byte) {
@@ -36,6 +30,14 @@ inline std::string Send(std::uint8_t byte) {
 
 inline void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
     to.insert(to.end(), more.begin(), more.end());
+}
+
+// The bytes as a device image; a shorter list is completed with 0xFF.
+inline device::DeviceImage AsImage(const std::vector<std::uint8_t>& bytes) {
+    device::DeviceImage image;
+    image.fill(0xFF);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+    return image;
 }
 
 } // namespace testing_support

@@ -1,5 +1,7 @@
 #include "support/Recorder.h"
 
+#include "image/HexText.h"
+
 namespace testing_support {
 
 std::string BoxEntry(seams::MsgStyle style, const std::string& title, const std::string& text) {
@@ -27,6 +29,20 @@ void Recorder::SetDeviceCommandsEnabled(bool enabled) {
 
 void Recorder::ShowImage() {
     log_.push_back("show");
+}
+
+std::optional<std::string> Recorder::ShowDeviceImage(std::span<const std::uint8_t> bytes) {
+    deviceImage.assign(bytes.begin(), bytes.end());
+    log_.push_back("show");
+    return refuseDeviceImage;
+}
+
+void Recorder::ReportWrite(const std::vector<int>& badOffsets) {
+    std::string entry = "report";
+    for (int offset : badOffsets) {
+        entry += " " + image::HexByte(static_cast<std::uint8_t>(offset));
+    }
+    log_.push_back(entry);
 }
 
 seams::MsgAnswer Recorder::show(const std::string& text, seams::MsgStyle style,

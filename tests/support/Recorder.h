@@ -4,6 +4,7 @@
 #include "app/seams/MessageBox.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     void setProgressValue(int value) override;
     void SetDeviceCommandsEnabled(bool enabled) override;
     void ShowImage() override;
+    std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) override;
+    void ReportWrite(const std::vector<int>& badOffsets) override;
     seams::MsgAnswer show(const std::string& text, seams::MsgStyle style,
                           const std::string& title) override;
 
@@ -28,6 +31,9 @@ public:
     bool deviceCommandsEnabled = false;
     int progressValue = 0;
     std::string statusText;
+    // What Read handed over to be kept and shown, and the answer to give it.
+    std::vector<std::uint8_t> deviceImage;
+    std::optional<std::string> refuseDeviceImage;
 
 private:
     std::vector<std::string>& log_;

@@ -25,7 +25,7 @@ void ScriptedLink::failAfter(std::chrono::microseconds delay) {
 }
 
 bool ScriptedLink::open(std::string& reason) {
-    log_.push_back("open COM" + std::to_string(lastCommPort));
+    log_.push_back("open " + (port_.label.empty() ? port_.device : port_.label));
     if (!openFailure.empty()) {
         reason = openFailure;
         return false;
@@ -46,9 +46,10 @@ void ScriptedLink::close() {
     pending_.clear();
 }
 
-std::string ScriptedLink::describe() const {
-    return "COM" + std::to_string(lastCommPort) + " (/dev/scripted" + std::to_string(lastCommPort) +
-           ")";
+void ScriptedLink::discardInput() {
+    deliverDue();
+    queue_.clear();
+    ++discards;
 }
 
 void ScriptedLink::Output(std::uint8_t byte) {

@@ -16,7 +16,8 @@ namespace testing_support {
 // called for every byte sent, which schedules the bytes the "device" answers
 // and when they arrive. Waiting advances the virtual clock to the next
 // arrival or by the whole time-out, so a 2-second silence costs no real time.
-// Port open, close and every byte sent go into the shared log.
+// Port open, close and every byte sent go into the shared log; the port
+// opened is logged by its label ("open COM1").
 class ScriptedLink : public device::SerialLink, public device::Clock {
 public:
     using Responder = std::function<void(ScriptedLink& link, std::uint8_t sent)>;
@@ -34,17 +35,18 @@ public:
     std::string openFailure; // when set, open() fails with this reason
     std::vector<std::uint8_t> sent;
     int opens = 0;
-    int lastCommPort = 1;
+    int discards = 0;
 
     // device::SerialLink
+    const device::PortName& port() const override { return port_; }
+    void select(const device::PortName& port) override { port_ = port; }
     bool open(std::string& reason) override;
     void close() override;
     bool isOpen() const override { return open_; }
-    void setCommPort(int commPort) override { lastCommPort = commPort; }
-    std::string describe() const override;
     void Output(std::uint8_t byte) override;
     int InBufferCount() override;
     std::uint8_t Input() override;
+    void discardInput() override;
     void waitForData(std::chrono::microseconds timeout) override;
     bool lineFailed() const override;
 
@@ -62,6 +64,7 @@ private:
     void deliverDue();
 
     std::vector<std::string>& log_;
+    device::PortName port_{"COM1", "/dev/scripted1"};
     time_point now_{};
     std::deque<Arrival> pending_;
     std::deque<std::uint8_t> queue_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Form1.h"
+#include "device/InterruptedWriteFolder.h"
 #include "device/MSComm.h"
 #include "support/Recorder.h"
 
@@ -12,19 +13,25 @@
 namespace testing_support {
 
 // The real window on a real serial line (COM1 mapped to `device`), its
-// message boxes recorded and answered OK, its working file at `workFile`.
+// message boxes recorded and answered OK, its working file at `workFile` and
+// its interrupted-write notes beside it.
 struct WindowOnLine {
     WindowOnLine(const std::string& device, const std::filesystem::path& workFile)
-        : port(device::PortMap{device, "/dev/null"}) {
+        : ports{device, "/dev/null"}, port(ports.port(1)),
+          interrupted(workFile.parent_path() / "interrupted-writes") {
         app::FormServices services;
         services.link = &port;
+        services.ports = ports;
         services.messages = &messages;
         services.workFile = workFile;
+        services.interrupted = &interrupted;
         form = std::make_unique<app::Form1>(services);
         form->Form_Load();
     }
 
+    device::PortMap ports;
     device::MSComm port;
+    device::InterruptedWriteFolder interrupted;
     std::vector<std::string> log;
     Recorder messages{log};
     std::unique_ptr<app::Form1> form;

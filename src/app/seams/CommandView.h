@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace seams {
 
@@ -15,6 +19,12 @@ public:
     virtual void SetDeviceCommandsEnabled(bool enabled) = 0;
     // Refreshes the hex view from the working image.
     virtual void ShowImage() = 0;
+    // Read's 256 bytes have all arrived: the window keeps them as its working
+    // image and shows them. Returns why they could not be kept, or nothing.
+    virtual std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) = 0;
+    // A Write got every echo: the offsets whose read-back differed, for the
+    // closing report.
+    virtual void ReportWrite(const std::vector<int>& badOffsets) = 0;
 };
 
 } // namespace seams

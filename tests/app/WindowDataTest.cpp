@@ -1,0 +1,184 @@
+// What the window hands to the device commands and keeps from them: the
+// working file's bytes on their way to a Write, the unit's bytes on their way
+// back from a Read, and the report and backup that follow.
+#include "FormFixture.h"
+#include "app/WriteReport.h"
+#include "device/BootLoaderImage.h"
+#include "image/HexText.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+using seams::MsgAnswer;
+using seams::MsgStyle;
+
+namespace {
+// A window whose unit is booted and echoes every byte written to it.
+struct BootedWindow : FormFixture {
+    BootedWindow() {
+        form->Form_Load();
+        form->SetDeviceCommandsEnabled(true);
+        link.responder = [](ScriptedLink& l, std::uint8_t sent) {
+            if (l.sent.size() >= 2) {
+                l.arrive(sent, 1ms);
+            }
+        };
+        log.clear();
+    }
+
+    // The working file changed behind the window's back, as an editor or
+    // another program can.
+    void replaceWorkFile(const std::vector<std::uint8_t>& bytes) {
+        form->workImage().close();
+        WriteFile(workFile(), bytes);
+        form->workImage().reopen();
+    }
+
+    std::string view() { return form->Text3->toPlainText().toStdString(); }
+};
+
+std::string ViewOf(const std::vector<std::uint8_t>& bytes) {
+    std::string text = image::HexText(bytes);
+    std::erase(text, '\r');
+    return text;
+}
+} // namespace
+
+TEST(WindowRead, LeavesTheWorkingFileExactlyTheUnitsBytes) {
+    for (std::size_t length : {3u, 300u}) {
+        BootedWindow f;
+        f.replaceWorkFile(std::vector<std::uint8_t>(length, 0x77));
+        f.link.responder = [](ScriptedLink& l, std::uint8_t) { l.arriveAll(Ramp(256, 0x40), 1ms); };
+        f.form->cmdRead->click();
+        EXPECT_EQ(ReadFile(f.workFile()), Ramp(256, 0x40))
+            << "a working file of " << length << " bytes";
+        EXPECT_EQ(f.view(), ViewOf(Ramp(256, 0x40)));
+    }
+}
+
+TEST(WindowWrite, ShowsWhatTheWorkingFileHoldsBeforeAskingAndSendsExactlyThat) {
+    BootedWindow f;
+    f.replaceWorkFile({0x01, 0x02, 0x03});
+    ASSERT_EQ(f.view(), ViewOf(std::vector<std::uint8_t>(256, 0xFF))) << "the view is stale";
+    f.messages.answers = {MsgAnswer::Cancel};
+    f.form->cmdWrite->click();
+    EXPECT_EQ(f.view(), ViewOf({0x01, 0x02, 0x03})) << "the user confirms what is shown";
+    EXPECT_TRUE(f.link.sent.empty());
+
+    f.form->cmdWrite->click();
+    std::vector<std::uint8_t> expected = {0x57, 0x01, 0x02, 0x03};
+    expected.resize(257, 0xFF); // offsets the short image lacks ("--") go as FF
+    EXPECT_EQ(f.link.sent, expected);
+}
+
+TEST(WindowWrite, OnlyTheFirst256BytesOfALongerImageAreSent) {
+    BootedWindow f;
+    f.replaceWorkFile(Ramp(400));
+    f.form->cmdWrite->click();
+    auto expected = Ramp(256);
+    expected.insert(expected.begin(), 0x57);
+    EXPECT_EQ(f.link.sent, expected);
+    EXPECT_EQ(ReadFile(f.workFile()), Ramp(400)) << "Write never changes the image";
+}
+
+namespace {
+struct ReportCase {
+    const char* name;
+    std::vector<int> bad;
+    std::string text;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<int> EveryOffset() {
+    std::vector<int> all(256);
+    for (int i = 0; i < 256; ++i) {
+        all[static_cast<std::size_t>(i)] = i;
+    }
+    return all;
+}
+
+std::string EveryOffsetListed() {
+    std::string list;
+    for (int i = 0; i < 256; ++i) {
+        list += image::HexByte(static_cast<std::uint8_t>(i)) + " ";
+    }
+    return list;
+}
+} // namespace
+
+class WriteReportText : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(WriteReportText, CountThenEveryOffsetWithItsSpace) {
+    EXPECT_EQ(app::WriteReport(GetParam().bad), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteReportText,
+    testing::Values(
+        ReportCase{"AllMatch", {}, "Writing is finished. Number of errors=0\r\n"},
+        ReportCase{"At05And1A", {0x05, 0x1A}, "Writing is finished. Number of errors=2\r\n05 1A "},
+        ReportCase{"At00AndFF", {0x00, 0xFF}, "Writing is finished. Number of errors=2\r\n00 FF "},
+        ReportCase{"Everywhere", EveryOffset(),
+                   "Writing is finished. Number of errors=256\r\n" + EveryOffsetListed()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowWrite, TheReportBoxCarriesTheApplicationTitleAndNoIcon) {
+    BootedWindow f;
+    f.link.responder = [](ScriptedLink& l, std::uint8_t sent) {
+        if (l.sent.size() >= 2) {
+            l.arrive(l.sent.size() == 7 ? static_cast<std::uint8_t>(sent ^ 1) : sent, 1ms);
+        }
+    };
+    f.form->cmdWrite->click();
+    ASSERT_FALSE(f.log.empty());
+    EXPECT_EQ(f.log.back(),
+              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=1\r\n05 "));
+}
+
+TEST(WindowWrite, AfterAWriteCutShortBootAsksBeforeSendingAnything) {
+    BootedWindow f;
+    f.link.responder = [](ScriptedLink& l, std::uint8_t sent) {
+        if (l.sent.size() >= 2 && l.sent.size() < 12) {
+            l.arrive(sent, 1ms);
+        }
+    };
+    f.form->cmdWrite->click();
+    ASSERT_FALSE(f.form->cmdRead->isEnabled()) << "the write ended without an answer";
+    f.link.sent.clear();
+    f.log.clear();
+    f.messages.answers = {MsgAnswer::Cancel};
+    f.form->cmdBoot->click();
+    ASSERT_EQ(f.log.size(), 1u);
+    EXPECT_TRUE(f.log[0].starts_with(BoxEntry(MsgStyle::OkCancel, "Boot", "The last write to")))
+        << f.log[0];
+    EXPECT_TRUE(f.link.sent.empty());
+}
+
+TEST(WindowRead, ABackupThatCannotBeKeptIsToldAfterTheReadItselfCompleted) {
+    BootedWindow f;
+    // The data folder cannot be made: a file stands where its parent should be.
+    WriteFile(f.folder / "not-a-folder", {});
+    const std::string old = ::getenv("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", (f.folder / "not-a-folder" / "data").c_str(), 1);
+    f.link.responder = [](ScriptedLink& l, std::uint8_t) { l.arriveAll(Ramp(256, 0x40), 1ms); };
+    f.form->cmdRead->click();
+    ::setenv("XDG_DATA_HOME", old.c_str(), 1);
+    EXPECT_EQ(ReadFile(f.workFile()), Ramp(256, 0x40));
+    ASSERT_GE(f.log.size(), 2u);
+    EXPECT_EQ(f.log[f.log.size() - 2],
+              BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
+    EXPECT_TRUE(f.log.back().starts_with(
+        BoxEntry(MsgStyle::Critical, "",
+                 "The read is complete, but its backup could not be kept.\nCannot create")))
+        << f.log.back();
+}

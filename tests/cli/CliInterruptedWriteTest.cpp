@@ -1,0 +1,160 @@
+// A write that does not finish, from torvenctl: the note it leaves, every
+// later command refusing until reset-done, and the signals that must not cut
+// a write short.
+#include "CliRun.h"
+#include "support/SimProcess.h"
+#include "support/TempFolder.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+const auto kUnit = Ramp(256, 0x30);
+const auto kNew = Ramp(256, 0x90);
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string Text(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return {};
+    }
+    const auto bytes = ReadFile(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Polls until the condition holds; false when it never did.
+template <typename Condition> bool WaitFor(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+bool FolderIsEmpty(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::is_empty(folder, error) || !std::filesystem::exists(folder);
+}
+
+struct Unit {
+    TempFolder folder;
+    std::unique_ptr<SimProcess> sim;
+
+    explicit Unit(std::vector<std::string> options) {
+        WriteFile(folder / "unit.bin", kUnit);
+        WriteFile(folder / "new.bin", kNew);
+        options.insert(options.end(), {"--image", (folder / "unit.bin").string()});
+        sim = std::make_unique<SimProcess>(folder.path(), options);
+    }
+
+    std::vector<std::string> words(std::vector<std::string> more) {
+        more.insert(more.begin(), {"--port", sim->device()});
+        return more;
+    }
+    CliResult run(const std::vector<std::string>& more) {
+        return RunCli(folder.path(), words(more));
+    }
+    bool noted() { return !FolderIsEmpty(CliNotesFolder(folder.path())); }
+};
+} // namespace
+
+TEST(TorvenctlInterruptedWrite, EveryCommandOnThePortRefusesUntilResetDone) {
+    // The echoes stop after the ready byte and ten cells, as with a cable
+    // pulled: the unit goes on waiting for the rest of the data.
+    Unit unit({"--speed", "50", "--silent-after", "11"});
+    const auto write =
+        unit.run({"boot", "write", "--yes", "--no-backup", (unit.folder / "new.bin")});
+    ASSERT_EQ(write.status, 1) << write.err;
+    ASSERT_TRUE(unit.noted());
+
+    for (const std::vector<std::string> command :
+         {std::vector<std::string>{"read", (unit.folder / "a.bin").string()},
+          std::vector<std::string>{"boot"}}) {
+        const auto refused = unit.run(command);
+        EXPECT_EQ(refused.status, 5) << refused.err;
+        EXPECT_TRUE(
+            Contains(refused.err, "The last write to " + unit.sim->device() + " did not finish"))
+            << refused.err;
+        EXPECT_TRUE(Contains(refused.err, "last cell confirmed: offset 09 (address $0409)"))
+            << refused.err;
+        EXPECT_TRUE(Contains(refused.err, "torvenctl --port " + unit.sim->device() + " reset-done"))
+            << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(unit.folder / "a.bin"));
+    auto expected = kUnit;
+    std::copy_n(kNew.begin(), 11, expected.begin()); // cells 00-0A: the write's own
+    EXPECT_EQ(unit.sim->eeprom(), expected) << "nothing sent after the write reached a cell";
+
+    const auto reset = unit.run({"reset-done"});
+    EXPECT_EQ(reset.status, 0) << reset.err;
+    EXPECT_TRUE(Contains(reset.out, "counts as reset")) << reset.out;
+    EXPECT_FALSE(unit.noted());
+    const auto again = unit.run({"reset-done"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(Contains(again.out, "No unfinished write is noted")) << again.out;
+}
+
+namespace {
+// A full write at this speed takes about three seconds.
+constexpr const char* kWriteSpeed = "50";
+
+// Starts a write and waits until it is under way: its note is in place
+// just before its command goes out.
+std::unique_ptr<CliProcess> StartWrite(Unit& unit) {
+    auto cli = std::make_unique<CliProcess>(
+        unit.folder.path(),
+        unit.words({"boot", "write", "--yes", "--no-backup", (unit.folder / "new.bin").string()}));
+    EXPECT_TRUE(WaitFor([&unit] { return unit.noted(); })) << "the write never started";
+    return cli;
+}
+} // namespace
+
+class TorvenctlSignalMidWrite : public testing::TestWithParam<int> {};
+
+TEST_P(TorvenctlSignalMidWrite, IsCarriedOutOnlyOnceTheWriteHasEnded) {
+    Unit unit({"--speed", kWriteSpeed});
+    auto cli = StartWrite(unit);
+    cli->signal(GetParam());
+    const auto result = cli->wait();
+    EXPECT_EQ(result.signal, GetParam()) << "status " << result.status << "\n" << result.err;
+    EXPECT_TRUE(Contains(result.err, "the write goes on to its end")) << result.err;
+    EXPECT_TRUE(Contains(result.out, "Writing is finished. Number of errors=0\n")) << result.out;
+    EXPECT_EQ(unit.sim->eeprom(), kNew);
+    EXPECT_FALSE(unit.noted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TorvenctlSignalMidWrite, testing::Values(SIGHUP, SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(TorvenctlSignalMidWrite, ASecondCtrlCStopsAtOnceAndTheNoteStays) {
+    Unit unit({"--speed", kWriteSpeed});
+    auto cli = StartWrite(unit);
+    cli->signal(SIGINT);
+    ASSERT_TRUE(
+        WaitFor([&unit] { return Contains(Text(unit.folder / "cli.err"), "press Ctrl+C again"); }));
+    cli->signal(SIGINT);
+    const auto result = cli->wait();
+    EXPECT_EQ(result.signal, SIGINT);
+    EXPECT_NE(unit.sim->eeprom(), kNew) << "the write was to be cut short";
+    EXPECT_TRUE(unit.noted());
+    EXPECT_EQ(unit.run({"boot"}).status, 5);
+}
+
+TEST(Torvenctl, AKillLeavesNothingBehindInTheTemporaryFolder) {
+    Unit unit({"--speed", "1"});
+    CliProcess cli(unit.folder.path(), unit.words({"boot", "read", (unit.folder / "a.bin")}));
+    ASSERT_TRUE(WaitFor([&unit] { return Contains(Text(unit.folder / "cli.err"), "Reading..."); }));
+    cli.signal(SIGKILL);
+    cli.wait();
+    EXPECT_TRUE(FolderIsEmpty(unit.folder / "tmp"));
+}

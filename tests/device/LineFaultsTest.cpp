@@ -1,0 +1,121 @@
+// What only a real line shows of a unit or a cable misbehaving: the simulated
+// microcontroller on a pseudo-terminal, through the real serial class.
+#include "device/InterruptedWriteFolder.h"
+#include "device/MSComm.h"
+#include "support/DeviceFixture.h"
+#include "support/SimProcess.h"
+#include "support/WindowOnLine.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+using seams::MsgAnswer;
+using seams::MsgStyle;
+
+namespace {
+const std::string kSpeed = "50";
+const auto kUnit = Ramp(256, 0x30);
+
+struct Line {
+    TempFolder folder;
+    std::vector<std::string> log;
+    Recorder window{log};
+    std::unique_ptr<SimProcess> sim;
+    device::MSComm port{{}};
+    device::InterruptedWriteFolder interrupted{folder / "interrupted"};
+    device::SteadyClock clock;
+    device::DeviceCommands commands{port, clock, interrupted, window, window};
+
+    explicit Line(std::vector<std::string> options) {
+        WriteFile(folder / "unit.bin", kUnit);
+        options.insert(options.begin(),
+                       {"--speed", kSpeed, "--image", (folder / "unit.bin").string()});
+        sim = std::make_unique<SimProcess>(folder.path(), options);
+        port.select({"COM1", sim->device()});
+        EXPECT_EQ(commands.Boot(), device::Outcome::Done);
+        log.clear();
+    }
+};
+} // namespace
+
+TEST(LineFaults, NoiseOnTheLineMakesTheReadKeepNothing) {
+    Line line({"--noise-every", "100"});
+    const auto result = line.commands.Read();
+    EXPECT_EQ(result.outcome, device::Outcome::ExtraBytes);
+    EXPECT_FALSE(result.bytes.has_value());
+    EXPECT_TRUE(line.window.deviceImage.empty());
+    EXPECT_EQ(line.log.back(), "status Read failed: extra bytes on the line");
+}
+
+TEST(LineFaults, ASecondReadStartedWhileTheFirstOnesBytesStillArriveKeepsNothing) {
+    Line line({});
+    // A Read given up a hundred bytes in: the unit goes on sending the rest.
+    std::string reason;
+    ASSERT_TRUE(line.port.open(reason)) << reason;
+    line.port.Output(device::kReadCommand);
+    for (int taken = 0; taken < 100;) {
+        const auto byte = line.commands.ReceiveByte();
+        ASSERT_FALSE(byte.TimedOut());
+        ++taken;
+    }
+    line.port.close();
+
+    EXPECT_EQ(line.commands.Read().outcome, device::Outcome::ExtraBytes);
+    EXPECT_TRUE(line.window.deviceImage.empty());
+    // The loader itself stayed in step: the next Read is whole.
+    const auto again = line.commands.Read();
+    ASSERT_EQ(again.outcome, device::Outcome::Done);
+    EXPECT_EQ(line.window.deviceImage, kUnit);
+}
+
+TEST(LineFaults, ASecondProgramOnThePortIsRefusedByAnyNameAndTheFirstIsUndisturbed) {
+    Line line({});
+    const auto link = line.folder / "by-id-link";
+    std::filesystem::create_symlink(line.sim->device(), link);
+    std::string reason;
+    ASSERT_TRUE(line.port.open(reason)) << reason;
+    line.port.Output(device::kReadCommand);
+    for (const auto& name : {line.sim->device(), link.string()}) {
+        device::MSComm second({"", name});
+        std::string why;
+        EXPECT_FALSE(second.open(why)) << name;
+        EXPECT_TRUE(why.starts_with("the port is in use by another program")) << why;
+    }
+    std::vector<std::uint8_t> received;
+    while (received.size() < 256) {
+        const auto byte = line.commands.ReceiveByte();
+        ASSERT_FALSE(byte.TimedOut()) << "after " << received.size() << " bytes";
+        received.push_back(byte.value);
+    }
+    EXPECT_EQ(received, kUnit);
+    line.port.close();
+    device::MSComm after({"", link.string()});
+    EXPECT_TRUE(after.open(reason)) << "free again once closed: " << reason;
+}
+
+TEST(LineFaults, AfterAWriteCutShortTheWindowsBootAsksAndCancelLeavesTheUnitAsItWas) {
+    TempFolder folder;
+    WriteFile(folder / "unit.bin", kUnit);
+    // The unit's echoes stop after the ready byte and ten cells, as with a
+    // cable pulled: it goes on waiting for the rest of the write's data.
+    SimProcess sim(folder.path(), {"--speed", kSpeed, "--image", (folder / "unit.bin").string(),
+                                   "--silent-after", "11"});
+    WindowOnLine window(sim.device(), folder / "polo.tmp");
+    window.form->cmdBoot_Click();
+    window.form->workImage().replaceAll(Ramp(256, 0x90));
+    window.form->cmdWrite_Click();
+    ASSERT_EQ(window.log.back(), BoxEntry(MsgStyle::Critical, "Write", "MCU not respond"));
+
+    window.messages.answers = {MsgAnswer::Cancel};
+    window.form->cmdBoot_Click();
+    EXPECT_TRUE(window.log.back().starts_with(
+        BoxEntry(MsgStyle::OkCancel, "Boot", "The last write to COM1 (" + sim.device())))
+        << window.log.back();
+    auto expected = kUnit;
+    std::copy_n(Ramp(256, 0x90).begin(), 11, expected.begin()); // cells 00-0A were written
+    EXPECT_EQ(sim.eeprom(), expected) << "nothing the cancelled Boot held back reached a cell";
+    window.form->close();
+}
