@@ -1,6 +1,7 @@
 #include "bench/LineLimit.h"
 
 #include "device/BootLoaderImage.h"
+#include "device/DeviceCommands.h"
 
 #include <deque>
 #include <stdexcept>
@@ -73,7 +74,10 @@ LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::
         Expect(last.value == config.eeprom[i],
                "the read gave another byte at " + std::to_string(i));
     }
-    limits.read = Micros(last.at - start);
+    // The programmer then listens a little longer, on purpose: a byte more
+    // would mean the answer was not the unit's alone. That wait is part of
+    // Read, so it is part of Read's limit too.
+    limits.read = Micros(last.at - start) + device::kQuietAfterRead;
 
     start = pc.now();
     pc.send(device::kWriteCommand);

@@ -15,7 +15,7 @@ namespace bench {
 // program cycle), so a programmer that matched it would add nothing at all.
 struct LineLimits {
     std::chrono::microseconds boot;  // 129 characters out, the ready byte back
-    std::chrono::microseconds read;  // 1 out, 256 back
+    std::chrono::microseconds read;  // 1 out, 256 back, then the quiet time Read waits for
     std::chrono::microseconds write; // 1 + 256 out, 256 back in lock-step, 256 cells
     // How much of write is the device programming cells rather than the line.
     std::chrono::microseconds writeCells;

@@ -1,4 +1,5 @@
 #include "bench/LineLimit.h"
+#include "device/DeviceCommands.h"
 
 #include "bench/Images.h"
 #include "bench/Settings.h"
@@ -25,12 +26,13 @@ TEST(LineLimit, EachExchangeIsItsCharactersPlusTheDevicesOwnTime) {
     const bench::Images images = bench::BenchImages();
     const bench::LineLimits l = bench::MeasureLineLimits(
         Device(bench::SimulatedDevice::kFastClockHz, images), images.written);
-    // The loader's 129 bytes and its ready byte; "R" and 256 bytes back; at
-    // this clock the device's instructions add well under a millisecond.
+    // The loader's 129 bytes and its ready byte; "R" and 256 bytes back,
+    // then the quiet time Read listens for a byte too many; at this clock the
+    // device's instructions add well under a millisecond.
     EXPECT_GE(l.boot, Characters(130));
     EXPECT_LT(l.boot, Characters(130) + 1ms);
-    EXPECT_GE(l.read, Characters(257));
-    EXPECT_LT(l.read, Characters(257) + 1ms);
+    EXPECT_GE(l.read, Characters(257) + device::kQuietAfterRead);
+    EXPECT_LT(l.read, Characters(257) + device::kQuietAfterRead + 1ms);
     // Each cell is an erase and a programming pass of at least 10 ms each,
     // lasting the loader's two delay loops of about 526,000 cycles.
     const auto cell = l.writeCells / 256;
