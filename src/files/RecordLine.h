@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace files {
+
+// One line of a text image file, without its line end and trailing blanks.
+struct TextLine {
+    int number; // counted from 1
+    std::string_view text;
+};
+
+// Splits at LF, CR LF or a lone CR, so files from any platform count their
+// lines the way an editor shows them. A line end at the very end of the
+// content starts no further line.
+std::vector<TextLine> SplitLines(std::span<const std::uint8_t> content);
+
+// One record as its line states it. Its digits, length and checksum have been
+// checked, and its type is known and holds the data that type must hold.
+struct Record {
+    int type;              // Intel HEX 0-5, or the digit after 'S'
+    std::uint32_t address; // the record's address field
+    std::vector<std::uint8_t> data;
+};
+
+// Both throw RecordError naming the line's number and its fault.
+Record ParseIntelHexLine(const TextLine& line);
+Record ParseSRecordLine(const TextLine& line);
+
+} // namespace files
