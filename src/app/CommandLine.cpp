@@ -15,6 +15,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             result.action = CommandLine::Action::Help;
             return result;
         }
+        if (argument == "--version") {
+            result.action = CommandLine::Action::Version;
+            return result;
+        }
         std::string* target = nullptr;
         std::string name;
         std::string value;
@@ -54,7 +58,8 @@ std::string Usage(const std::string& program) {
            "\n"
            "  --com1 DEVICE  the device behind the Setup menu's COM1 (default /dev/ttyS0)\n"
            "  --com2 DEVICE  the device behind COM2 (default /dev/ttyS1)\n"
-           "  --help         show this text\n";
+           "  --help         show this text\n"
+           "  --version      show the program's version\n";
 }
 
 } // namespace app

@@ -8,14 +8,14 @@
 namespace app {
 
 struct CommandLine {
-    enum class Action { Run, Help, Refuse };
+    enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
     device::PortMap ports;
     std::string error; // why the arguments were refused
 };
 
-// --com1 DEVICE, --com2 DEVICE (or --com1=DEVICE) and --help; anything else
-// is refused.
+// --com1 DEVICE, --com2 DEVICE (or --com1=DEVICE), --help and --version;
+// anything else is refused.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string Usage(const std::string& program);

@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "device/MSComm.h"
 #include "image/TempDir.h"
+#include "torven/Version.h"
 
 #include <QApplication>
 
@@ -16,6 +17,10 @@ int main(int argc, char* argv[]) {
         app::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (options.action == app::CommandLine::Action::Help) {
         std::cout << app::Usage(program);
+        return 0;
+    }
+    if (options.action == app::CommandLine::Action::Version) {
+        std::cout << "torven-programmer " << torven::kVersion << "\n";
         return 0;
     }
     if (options.action == app::CommandLine::Action::Refuse) {

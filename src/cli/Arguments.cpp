@@ -87,6 +87,9 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
         } else if (word == "--help" || word == "-h") {
             result.action = Arguments::Action::Help;
             return result;
+        } else if (word == "--version") {
+            result.action = Arguments::Action::Version;
+            return result;
         } else if (word == "--yes" || word == "-y") {
             result.yes = true;
         } else if (word == "--no-backup") {
@@ -148,6 +151,7 @@ std::string Usage(const std::string& program) {
            "  --twice        read and verify read the device twice; a byte that differs\n"
            "                 between the reads is reported as unstable and FILE is not written\n"
            "  --help, -h     show this text\n"
+           "  --version      show the program's version\n"
            "  --             the words after it are commands and files, never options\n"
            "\n"
            "Every completed read is kept as a backup in $XDG_DATA_HOME/torven-programmer/backups\n"

@@ -16,7 +16,7 @@ struct Step {
 // One call: the options apply to every step, the steps run in the order given
 // over one session with the device.
 struct Arguments {
-    enum class Action { Run, Help, Refuse };
+    enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
     std::string port;      // empty: the device COM1 maps to
     bool yes = false;      // write without asking "Are you sure?"

@@ -5,6 +5,7 @@
 #include "device/InterruptedWriteFolder.h"
 #include "device/MSComm.h"
 #include "files/ReadBackup.h"
+#include "torven/Version.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +18,10 @@ int main(int argc, char* argv[]) {
         cli::ParseArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (arguments.action == cli::Arguments::Action::Help) {
         std::cout << cli::Usage(program);
+        return static_cast<int>(cli::ExitStatus::Ok);
+    }
+    if (arguments.action == cli::Arguments::Action::Version) {
+        std::cout << program << " " << torven::kVersion << "\n";
         return static_cast<int>(cli::ExitStatus::Ok);
     }
     if (arguments.action == cli::Arguments::Action::Refuse) {

@@ -49,6 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "/tmp/sim",
                       "/dev/pts/7"},
         ArgumentsCase{"Help", {"--com1", "x", "--help"}, CommandLine::Action::Help, "", ""},
+        ArgumentsCase{
+            "Version", {"--com1", "x", "--version"}, CommandLine::Action::Version, "", ""},
+        ArgumentsCase{"VersionBeforeAStray",
+                      {"--version", "image.bin"},
+                      CommandLine::Action::Version,
+                      "",
+                      ""},
         ArgumentsCase{"MissingDevice", {"--com1"}, CommandLine::Action::Refuse, "", ""},
         ArgumentsCase{"EmptyDevice", {"--com2="}, CommandLine::Action::Refuse, "", ""},
         ArgumentsCase{"Unknown", {"--com3", "/dev/ttyS2"}, CommandLine::Action::Refuse, "", ""},

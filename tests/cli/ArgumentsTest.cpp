@@ -120,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{
             "AnOptionAfterDoubleDashIsACommandHere", {"--", "--yes"}, "unknown command '--yes'"}));
 
-TEST(Arguments, HelpWinsWherever) {
+TEST(Arguments, HelpAndVersionWinWherever) {
     EXPECT_EQ(cli::ParseArguments({"boot", "--help", "erase"}).action, Arguments::Action::Help);
+    EXPECT_EQ(cli::ParseArguments({"read", "--version", "erase"}).action,
+              Arguments::Action::Version);
 }
 
 TEST(Arguments, UsageListsEveryExitStatus) {
