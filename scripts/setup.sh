@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev
-    fonts-liberation
+    fonts-liberation fonts-dejavu-core
     xvfb xauth x11-utils xdotool xfonts-base
     hexedit xterm tmux
 )

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -43,13 +45,32 @@ QFont ButtonFont() {
 }
 
 QFont HexFont() {
+    constexpr int kPointSize = 9;
     QFont font;
     // Liberation Mono has the metrics of Courier New, so the dump fits the box
     // exactly as designed.
     font.setFamilies({"Courier New", "Liberation Mono"});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    font.setPointSize(9);
+    font.setPointSize(kPointSize);
+    if (QFontInfo(font).fixedPitch()) {
+        return font;
+    }
+    // Without either, the matcher may settle on a proportional face and the
+    // columns of the dump no longer line up: take the system's fixed font,
+    // and where even that is not fixed (a fontconfig without its aliases),
+    // any installed fixed-pitch family.
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(kPointSize);
+    if (QFontInfo(font).fixedPitch()) {
+        return font;
+    }
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
+        if (QFontDatabase::isFixedPitch(family)) {
+            font.setFamilies({family});
+            break;
+        }
+    }
     return font;
 }
 
