@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the programmer needs to build, test and run,
-# skipping those already installed. The only install step of the project.
+# Installs the Debian packages the programmer needs to build, test, run and
+# package, skipping those already installed. The only install step of the
+# project.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
     fonts-liberation fonts-dejavu-core
     xvfb xauth x11-utils xdotool xfonts-base
     hexedit xterm tmux
+    dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
 )
 
 missing=()
