@@ -46,9 +46,11 @@ help_options() {
         grep -oE -- '--?[a-z][a-z0-9-]*' | sort -u
 }
 
-# The commands torvenctl's --help lists under "Commands:".
+# The commands torvenctl's --help lists under "Commands:": the first word of
+# each line indented by two spaces (deeper lines continue a description).
 help_commands() {
-    "$1" --help | awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 } on { print $1 }' | sort -u
+    "$1" --help | awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 } on && /^  [^ ]/ { print $1 }' |
+        sort -u
 }
 
 build() {
