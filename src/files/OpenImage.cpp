@@ -3,16 +3,17 @@
 #include "files/ImageFiles.h"
 #include "image/FileError.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace files {
 
 void ImportImage(std::span<const std::uint8_t> source, image::WorkImage& work,
                  seams::CommandView& view) {
     const auto used = source.first(std::min(source.size(), image::WorkImage::kSize));
-    work.positionStart();
-    work.writeBlock(used);
-    for (std::size_t offset = used.size(); offset < image::WorkImage::kSize; ++offset) {
-        work.writeByte(image::WorkImage::kFill);
-    }
+    std::vector<std::uint8_t> bytes(used.begin(), used.end());
+    bytes.resize(image::WorkImage::kSize, image::WorkImage::kFill);
+    work.replaceAll(bytes);
     view.ShowImage();
 }
 

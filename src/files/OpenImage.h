@@ -20,9 +20,9 @@ inline constexpr const char* kImageFilter = "bin files (*.bin)|*.bin|All Files (
 void OpenImage(FileDialog& dialog, image::WorkImage& work, seams::CommandView& view,
                seams::MessageBox& messages);
 
-// Copies the source bytes into offsets 0-255 of the working image (0xFF where
-// the source is short) and refreshes the view. Bytes of a longer working file
-// beyond offset 255 stay as they are.
+// Makes the working image the source's first 256 bytes (0xFF where the source
+// is short) and refreshes the view. A working file an editor made longer is
+// cut back to 256 bytes, so a later Save As writes exactly the image.
 void ImportImage(std::span<const std::uint8_t> source, image::WorkImage& work,
                  seams::CommandView& view);
 

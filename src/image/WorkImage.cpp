@@ -117,11 +117,14 @@ std::uint64_t WorkImage::length() const {
 }
 
 void WorkImage::replaceAll(std::span<const std::uint8_t> bytes) {
-    positionStart();
-    writeBlock(bytes);
+    requireOpen("write");
+    // Written before it is cut, so a write that fails half-way never leaves
+    // the file shorter than it was.
+    writeAll(fd_, 0, bytes, path_);
     if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) {
         throw FileError("write", path_, errno);
     }
+    position_ = bytes.size();
 }
 
 void WorkImage::close() {

@@ -41,7 +41,9 @@ public:
     // Up to n bytes from the current position; fewer at the end of the file.
     std::vector<std::uint8_t> readBlock(std::size_t n);
     std::uint64_t length() const;
-    // The file becomes exactly these bytes; the position ends after them.
+    // Makes the file exactly these bytes: written from offset 0, then cut to
+    // their length, so nothing an editor appended survives. The position ends
+    // after the last byte.
     void replaceAll(std::span<const std::uint8_t> bytes);
 
     // Releases the file for the external editor; a closed image stays closed.

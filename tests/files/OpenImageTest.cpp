@@ -80,18 +80,17 @@ TEST(OpenImage, AnUnreadableSourceLeavesTheImageAsItWas) {
     EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), std::vector<std::uint8_t>(256, 0xFF));
 }
 
-TEST(OpenImage, KeepsTheBytesOfALongerWorkingFileBeyond255) {
+TEST(OpenImage, CutsALongerWorkingFileBackTo256BytesSoSaveAsWritesTheImage) {
     OpenFixture f;
     f.work.close();
-    WriteFile(f.folder / "polo.tmp", std::vector<std::uint8_t>(300, 0x33));
+    WriteFile(f.folder / "polo.tmp", std::vector<std::uint8_t>(267, 0x33));
     f.work.reopen();
     WriteFile(f.folder / "in.bin", {1, 2, 3});
-    f.dialog.names = {(f.folder / "in.bin").string()};
+    f.dialog.names = {(f.folder / "in.bin").string(), (f.folder / "out.bin").string()};
     f.open();
-    const auto result = ReadFile(f.folder / "polo.tmp");
-    ASSERT_EQ(result.size(), 300u);
-    EXPECT_EQ(result[2], 3);
-    EXPECT_EQ(result[3], 0xFF);
-    EXPECT_EQ(result[255], 0xFF);
-    EXPECT_EQ(result[256], 0x33);
+    files::SaveImage(f.dialog, f.work, f.window);
+    auto expected = std::vector<std::uint8_t>{1, 2, 3};
+    expected.resize(256, 0xFF);
+    EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), expected);
+    EXPECT_EQ(ReadFile(f.folder / "out.bin"), expected);
 }

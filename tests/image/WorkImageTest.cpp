@@ -114,3 +114,25 @@ TEST(WorkImage, AClosedImageRefusesWithAClearMessage) {
         EXPECT_NE(std::string(error.what()).find("polo.tmp"), std::string::npos);
     }
 }
+
+TEST(WorkImage, ReplaceAllLeavesExactlyTheGivenBytes) {
+    struct Case {
+        std::size_t before;
+        std::size_t after;
+    };
+    // Longer files are what an editor leaves; shorter and empty ones too.
+    for (const Case c : {Case{300, 256}, Case{256, 256}, Case{2, 256}, Case{0, 256}, Case{256, 10},
+                         Case{256, 0}}) {
+        TempFolder folder;
+        WorkImage work(folder / "polo.tmp");
+        work.create();
+        work.close();
+        WriteFile(folder / "polo.tmp", std::vector<std::uint8_t>(c.before, 0x33));
+        work.reopen();
+        const auto bytes = testing_support::Ramp(c.after, 0x40);
+        work.replaceAll(bytes);
+        EXPECT_EQ(ReadFile(folder / "polo.tmp"), bytes) << c.before << " -> " << c.after;
+        EXPECT_EQ(work.length(), c.after);
+        EXPECT_EQ(work.readByte(), std::nullopt) << "the position is at the end";
+    }
+}
