@@ -39,19 +39,9 @@ std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& path) {
 }
 
 namespace {
-// Removes the half-written file unless it was renamed into place.
-struct PendingFile {
-    std::string path;
-    int fd = -1;
-    ~PendingFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!path.empty()) {
-            ::unlink(path.c_str());
-        }
-    }
-};
+// The working file can be any size an editor left it; it goes across in
+// pieces of this size, never whole, so memory stays small whatever its length.
+constexpr std::size_t kCopyPiece = 64 * 1024;
 
 // The file a save really replaces: a link is followed, so the link stays and
 // the file it names gets the new content.
@@ -65,53 +55,100 @@ std::filesystem::path SaveTarget(const std::filesystem::path& path) {
     }
     return path;
 }
+
+// A new content for a file, written beside it and renamed over it only when
+// complete; until then, and on any failure, the old file stays as it was and
+// the half-written one is removed.
+class Replacement {
+public:
+    explicit Replacement(const std::filesystem::path& path)
+        : path_(path), target_(SaveTarget(path)) {
+        const auto folder =
+            target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+        pending_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+        fd_ = ::mkstemp(pending_.data());
+        if (fd_ < 0) {
+            pending_.clear();
+            fail(errno);
+        }
+    }
+    ~Replacement() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!pending_.empty()) {
+            ::unlink(pending_.c_str());
+        }
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    void write(std::span<const std::uint8_t> bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail(errno);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    void commit() {
+        // A replaced file keeps its permissions; a new one gets the usual ones.
+        struct stat existing {};
+        mode_t mode = 0;
+        if (::stat(target_.c_str(), &existing) == 0) {
+            mode = existing.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+            fail(errno);
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            fail(errno);
+        }
+        if (::rename(pending_.c_str(), target_.c_str()) != 0) {
+            fail(errno);
+        }
+        pending_.clear();
+    }
+
+private:
+    [[noreturn]] void fail(int error) const { throw image::FileError("save", path_, error); }
+
+    std::filesystem::path path_;
+    std::filesystem::path target_;
+    std::string pending_;
+    int fd_ = -1;
+};
 } // namespace
 
 void WriteImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    const auto target = SaveTarget(path);
-    const auto folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    PendingFile pending;
-    pending.path = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    pending.fd = ::mkstemp(pending.path.data());
-    if (pending.fd < 0) {
-        const int error = errno;
-        pending.path.clear();
-        throw image::FileError("save", path, error);
-    }
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    struct stat existing {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(pending.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw image::FileError("save", path, errno);
+    Replacement file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+void WriteImageFile(const std::filesystem::path& path, image::WorkImage& work) {
+    Replacement file(path);
+    work.positionStart();
+    for (;;) {
+        const auto piece = work.readBlock(kCopyPiece);
+        if (piece.empty()) {
+            break;
         }
-        done += static_cast<std::size_t>(n);
+        file.write(piece);
     }
-    if (::fchmod(pending.fd, mode) != 0 || ::fsync(pending.fd) != 0) {
-        throw image::FileError("save", path, errno);
-    }
-    const int fd = pending.fd;
-    pending.fd = -1;
-    if (::close(fd) != 0) {
-        throw image::FileError("save", path, errno);
-    }
-    if (::rename(pending.path.c_str(), target.c_str()) != 0) {
-        throw image::FileError("save", path, errno);
-    }
-    pending.path.clear();
+    file.commit();
 }
 
 } // namespace files

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/WorkImage.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -14,5 +16,9 @@ std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& path);
 // written beside the target and renamed over it, so a failure leaves the old
 // file as it was. Throws image::FileError.
 void WriteImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The same with the working file's whole current content, however long an
+// editor made it: it is copied in pieces, never held in memory at once.
+void WriteImageFile(const std::filesystem::path& path, image::WorkImage& work);
 
 } // namespace files

@@ -13,7 +13,7 @@ void SaveImage(FileDialog& dialog, image::WorkImage& work, seams::MessageBox& me
         return;
     }
     try {
-        WriteImageFile(dialog.FileName, work.readAll());
+        WriteImageFile(dialog.FileName, work);
     } catch (const image::FileError& error) {
         messages.show(error.what(), seams::MsgStyle::Critical, kSaveTitle);
     }

@@ -2,10 +2,13 @@
 
 #include "files/OpenImage.h"
 #include "support/FakeFileDialog.h"
+#include "support/InChild.h"
 #include "support/Recorder.h"
 #include "support/TempFolder.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -129,4 +132,51 @@ TEST(SaveImage, SavingThroughALinkReplacesTheFileItNames) {
     f.save();
     EXPECT_TRUE(std::filesystem::is_symlink(f.folder / "link.bin"));
     EXPECT_EQ(ReadFile(f.folder / "real.bin"), std::vector<std::uint8_t>(256, 0xFF));
+}
+
+namespace {
+// The address space the process holds now, from /proc/self/statm.
+rlim_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+} // namespace
+
+TEST(SaveImage, AWorkingFileLargerThanTheMemoryLeftIsSavedWhole) {
+    SaveFixture f;
+    // Sparse, so it costs no disk until the save writes it out; marked at
+    // both ends so a copy that stops short or shifts shows.
+    constexpr off_t kLength = 96 * 1024 * 1024;
+    constexpr rlim_t kHeadroom = 32 * 1024 * 1024;
+    f.work.close();
+    {
+        const int fd = ::open((f.folder / "polo.tmp").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kLength), 0);
+        ASSERT_EQ(::pwrite(fd, "\x11", 1, 0), 1);
+        ASSERT_EQ(::pwrite(fd, "\x22", 1, kLength - 1), 1);
+        ::close(fd);
+    }
+    f.work.reopen();
+    const auto target = f.folder / "out.bin";
+    f.dialog.names = {target.string()};
+    const std::string told = InChild([&] {
+        const rlim_t limit = AddressSpaceInUse() + kHeadroom;
+        const rlimit space{limit, limit};
+        ::setrlimit(RLIMIT_AS, &space);
+        f.save();
+        return f.log.back();
+    });
+    EXPECT_EQ(told, "save [Save as] {}") << "no box: the save went through";
+    EXPECT_EQ(std::filesystem::file_size(target), static_cast<std::uintmax_t>(kLength));
+    std::ifstream out(target, std::ios::binary);
+    char first = 0;
+    char last = 0;
+    out.get(first);
+    out.seekg(kLength - 1);
+    out.get(last);
+    EXPECT_EQ(first, '\x11');
+    EXPECT_EQ(last, '\x22');
 }
