@@ -42,6 +42,8 @@ namespace {
 // The working file can be any size an editor left it; it goes across in
 // pieces of this size, never whole, so memory stays small whatever its length.
 constexpr std::size_t kCopyPiece = 64 * 1024;
+// The new content's name until it is complete; mkstemp fills in the X's.
+constexpr const char* kPendingName = ".torven-save-XXXXXX";
 
 // The file a save really replaces: a link is followed, so the link stays and
 // the file it names gets the new content.
@@ -65,7 +67,9 @@ public:
         : path_(path), target_(SaveTarget(path)) {
         const auto folder =
             target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-        pending_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+        // Not built from the target's name: that may already be as long as a
+        // name can be.
+        pending_ = (folder / kPendingName).string();
         fd_ = ::mkstemp(pending_.data());
         if (fd_ < 0) {
             pending_.clear();

@@ -180,3 +180,21 @@ TEST(SaveImage, AWorkingFileLargerThanTheMemoryLeftIsSavedWhole) {
     EXPECT_EQ(first, '\x11');
     EXPECT_EQ(last, '\x22');
 }
+
+TEST(SaveImage, NamesUpToTheLongestTheFolderTakesAreSaved) {
+    // 248 is the first length at which a temporary name built from the
+    // target's own would pass the 255-character limit.
+    for (const std::size_t length : {248u, 255u}) {
+        SaveFixture f;
+        const auto target = f.folder / std::string(length, 'n');
+        f.dialog.names = {target.string(), target.string()};
+        f.save();
+        f.work.positionStart();
+        f.work.writeByte(0x01);
+        f.save();
+        EXPECT_EQ(f.log.size(), 2u) << "no box for a name of " << length << ": " << f.log.back();
+        auto expected = std::vector<std::uint8_t>(256, 0xFF);
+        expected[0] = 0x01;
+        EXPECT_EQ(ReadFile(target), expected) << "saved anew and then over itself";
+    }
+}
