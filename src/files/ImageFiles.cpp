@@ -45,17 +45,68 @@ constexpr std::size_t kCopyPiece = 64 * 1024;
 // The new content's name until it is complete; mkstemp fills in the X's.
 constexpr const char* kPendingName = ".torven-save-XXXXXX";
 
-// The file a save really replaces: a link is followed, so the link stays and
-// the file it names gets the new content.
-std::filesystem::path SaveTarget(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        auto target = std::filesystem::read_symlink(path, error);
-        if (!error) {
-            return target.is_absolute() ? target : path.parent_path() / target;
-        }
+// As many links as the kernel itself follows before it gives up.
+constexpr int kMaxLinks = 40;
+
+// What stands at a name where a file was expected, in the user's words.
+std::string KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
     }
-    return path;
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "an unknown kind of file";
+}
+
+std::string NotRegular(mode_t mode) {
+    return "not a regular file (" + KindOf(mode) + ")";
+}
+
+// The file a save really replaces. Links are followed to the end of their
+// chain, each relative one from its own folder, so every link stays as it is
+// and only the file at the end gets the new content; a chain that ends at a
+// name nothing stands at yet creates that file. Renaming over a FIFO, a
+// device or a socket would silently swap it for a plain file, so anything but
+// a regular file is refused.
+std::filesystem::path SaveTarget(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            if (errno == ENOENT) {
+                return current;
+            }
+            throw image::FileError("save", path, errno);
+        }
+        if (S_ISREG(info.st_mode)) {
+            return current;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            throw image::FileError("save", path,
+                                   current == path ? "it is " + NotRegular(info.st_mode)
+                                                   : "it leads to " + current.string() +
+                                                         ", which is " + NotRegular(info.st_mode));
+        }
+        if (links == kMaxLinks) {
+            throw image::FileError("save", path, ELOOP);
+        }
+        std::error_code error;
+        const auto next = std::filesystem::read_symlink(current, error);
+        if (error) {
+            throw image::FileError("save", path, error.value());
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
 }
 
 // A new content for a file, written beside it and renamed over it only when

@@ -36,6 +36,7 @@ struct Bench {
         WriteFile(folder / "short.bin", Ramp(255));
         WriteFile(folder / "long.bin", Ramp(300));
         WriteFile(folder / "empty.bin", {});
+        MakeFifo(folder / "fifo");
         std::vector<std::string> options = {"--speed", kSpeed, "--image",
                                             (folder / "device.bin").string()};
         options.insert(options.end(), faults.begin(), faults.end());
@@ -286,6 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"boot", "read", "@nowhere/a.bin"},
                 2,
                 "torvenctl: read: Cannot save @nowhere/a.bin: No such file or directory\n",
+                "Reading is finished\n",
+                1,
+                true},
+        Failure{"ReadOntoAFifo",
+                {},
+                {"boot", "read", "@fifo"},
+                2,
+                "torvenctl: read: Cannot save @fifo: it is not a regular file (a FIFO)\n",
                 "Reading is finished\n",
                 1,
                 true},

@@ -1,8 +1,14 @@
 #include "support/TempFolder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -36,6 +42,32 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     if (!out) {
         throw std::runtime_error("Cannot write " + path.string());
     }
+}
+
+void MakeFifo(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("Cannot make the FIFO " + path.string() + ": " +
+                                 std::strerror(errno));
+    }
+}
+
+void MakeSocket(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof address.sun_path) {
+        throw std::runtime_error("The socket name " + name + " is too long");
+    }
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw std::runtime_error("Cannot make the socket " + name + ": " + std::strerror(error));
+    }
+    ::close(fd);
 }
 
 std::vector<std::uint8_t> Ramp(std::size_t length, std::uint8_t start) {

@@ -23,6 +23,10 @@ private:
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// Things that stand at a name where a file is expected: a FIFO, and a socket
+// bound and closed again, which leaves its name behind.
+void MakeFifo(const std::filesystem::path& path);
+void MakeSocket(const std::filesystem::path& path);
 // 0, 1, 2, ... wrapping at 256: every offset distinct from its neighbours.
 std::vector<std::uint8_t> Ramp(std::size_t length, std::uint8_t start = 0);
 
