@@ -11,43 +11,7 @@
 
 namespace files {
 
-std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw image::FileError("open", path, errno);
-    }
-    std::vector<std::uint8_t> bytes(image::WorkImage::kSize);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            throw image::FileError("read", path, error);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
-}
-
 namespace {
-// The working file can be any size an editor left it; it goes across in
-// pieces of this size, never whole, so memory stays small whatever its length.
-constexpr std::size_t kCopyPiece = 64 * 1024;
-// The new content's name until it is complete; mkstemp fills in the X's.
-constexpr const char* kPendingName = ".torven-save-XXXXXX";
-
-// As many links as the kernel itself follows before it gives up.
-constexpr int kMaxLinks = 40;
-
 // What stands at a name where a file was expected, in the user's words.
 std::string KindOf(mode_t mode) {
     if (S_ISFIFO(mode)) {
@@ -71,6 +35,69 @@ std::string KindOf(mode_t mode) {
 std::string NotRegular(mode_t mode) {
     return "not a regular file (" + KindOf(mode) + ")";
 }
+
+struct ClosedAtEnd {
+    int fd;
+    ~ClosedAtEnd() { ::close(fd); }
+};
+} // namespace
+
+ImageFileStart ReadImageFileStart(const std::filesystem::path& path) {
+    // Looked at before it is opened: opening a FIFO waits for a writer that
+    // may never come, and opening a device node can already act on the device.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        throw image::FileError("open", path, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw image::FileError("open", path, "it is " + NotRegular(info.st_mode));
+    }
+    // O_NONBLOCK and the second look cover whatever took the name since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw image::FileError("open", path, errno);
+    }
+    const ClosedAtEnd closer{fd};
+    if (::fstat(fd, &info) != 0) {
+        throw image::FileError("open", path, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw image::FileError("open", path, "it is " + NotRegular(info.st_mode));
+    }
+    ImageFileStart start;
+    start.length = static_cast<std::uint64_t>(info.st_size);
+    start.bytes.resize(image::WorkImage::kSize);
+    std::size_t done = 0;
+    while (done < start.bytes.size()) {
+        const ssize_t n = ::read(fd, start.bytes.data() + done, start.bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw image::FileError("read", path, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    start.bytes.resize(done);
+    return start;
+}
+
+std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& path) {
+    return ReadImageFileStart(path).bytes;
+}
+
+namespace {
+// The working file can be any size an editor left it; it goes across in
+// pieces of this size, never whole, so memory stays small whatever its length.
+constexpr std::size_t kCopyPiece = 64 * 1024;
+// The new content's name until it is complete; mkstemp fills in the X's.
+constexpr const char* kPendingName = ".torven-save-XXXXXX";
+
+// As many links as the kernel itself follows before it gives up.
+constexpr int kMaxLinks = 40;
 
 // The file a save really replaces. Links are followed to the end of their
 // chain, each relative one from its own folder, so every link stays as it is

@@ -9,8 +9,17 @@
 namespace files {
 
 // Reads at most the first 256 bytes of an image file. A file that does not
-// exist is refused rather than created. Throws image::FileError.
+// exist is refused rather than created, and so is anything but a regular file
+// (a FIFO, a device, a socket, a directory), without waiting on it.
+// Throws image::FileError.
 std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& path);
+
+struct ImageFileStart {
+    std::vector<std::uint8_t> bytes; // at most the first 256
+    std::uint64_t length = 0;        // of the whole file, as it was when read
+};
+// The same, with the length of the very file the bytes came from.
+ImageFileStart ReadImageFileStart(const std::filesystem::path& path);
 
 // Replaces the file with exactly these bytes, atomically: the new content is
 // written beside the target and renamed over it, so a failure leaves the old

@@ -2,9 +2,11 @@
 
 #include "files/SaveImage.h"
 #include "support/FakeFileDialog.h"
+#include "support/InChild.h"
 #include "support/Recorder.h"
 #include "support/TempFolder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -67,18 +69,46 @@ TEST(OpenImage, AMissingFileIsRefusedAndNotCreated) {
     EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), std::vector<std::uint8_t>(256, 0xFF));
 }
 
-TEST(OpenImage, AnUnreadableSourceLeavesTheImageAsItWas) {
+namespace {
+struct NotAFile {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* kind;
+};
+
+void PrintTo(const NotAFile& c, std::ostream* out) {
+    *out << c.name;
+}
+} // namespace
+
+class OpenImageOfNotAFile : public testing::TestWithParam<NotAFile> {};
+
+// A FIFO with no writer would hold the window in open() for good, so the
+// Open runs in a child that an alarm ends should it block.
+TEST_P(OpenImageOfNotAFile, IsRefusedAtOnceAndLeavesTheImageAsItWas) {
+    const auto& c = GetParam();
     OpenFixture f;
-    // A folder opens but cannot be read: the read fails after the open.
-    std::filesystem::create_directory(f.folder / "folder.bin");
-    f.dialog.names = {(f.folder / "folder.bin").string()};
-    f.open();
-    ASSERT_EQ(f.log.size(), 2u);
-    EXPECT_EQ(f.log[1],
-              BoxEntry(seams::MsgStyle::Critical, "Open",
-                       "Cannot read " + (f.folder / "folder.bin").string() + ": Is a directory"));
+    const auto source = f.folder / "source.bin";
+    c.make(source);
+    f.dialog.names = {source.string()};
+    const std::string told = InChild([&] {
+        f.open();
+        return f.log.back();
+    });
+    EXPECT_EQ(told, BoxEntry(seams::MsgStyle::Critical, "Open",
+                             "Cannot open " + source.string() + ": it is not a regular file (" +
+                                 c.kind + ")"));
     EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), std::vector<std::uint8_t>(256, 0xFF));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenImageOfNotAFile,
+                         testing::Values(NotAFile{"Fifo", MakeFifo, "a FIFO"},
+                                         NotAFile{"Socket", MakeSocket, "a socket"},
+                                         NotAFile{"Folder",
+                                                  [](const std::filesystem::path& p) {
+                                                      std::filesystem::create_directory(p);
+                                                  },
+                                                  "a directory"}));
 
 TEST(OpenImage, CutsALongerWorkingFileBackTo256BytesSoSaveAsWritesTheImage) {
     OpenFixture f;
