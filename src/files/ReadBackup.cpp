@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace files {
@@ -42,18 +44,31 @@ Stamp MakeStamp(std::chrono::system_clock::time_point when) {
     return {std::string(index) + fraction, std::string(name) + fraction};
 }
 
-void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
-              const std::filesystem::path& file) {
+// Writes as much as it can; on a failure `error` holds the reason and the
+// count says how much went out before it.
+std::size_t WriteSome(int fd, const std::uint8_t* data, std::size_t size, int& error) {
     std::size_t done = 0;
+    error = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw image::FileError("write", file, errno);
+            error = errno;
+            break;
         }
         done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
+              const std::filesystem::path& file) {
+    int error = 0;
+    WriteSome(fd, data, size, error);
+    if (error != 0) {
+        throw image::FileError("write", file, error);
     }
 }
 
@@ -100,11 +115,20 @@ void AppendIndexLine(const std::filesystem::path& folder, const std::string& lin
     }
     // One write per line: with O_APPEND two programs' lines never interleave.
     const std::string text = line + "\n";
-    try {
-        WriteAll(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), index);
-    } catch (...) {
+    int error = 0;
+    const std::size_t done =
+        WriteSome(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error);
+    if (error != 0) {
+        // Part of a line would run into the next one and spoil both; it is
+        // cut off again unless another program has appended behind it.
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        struct stat info {};
+        if (done > 0 && end >= static_cast<off_t>(done) && ::fstat(fd, &info) == 0 &&
+            info.st_size == end) {
+            (void)::ftruncate(fd, end - static_cast<off_t>(done));
+        }
         ::close(fd);
-        throw;
+        throw image::FileError("write", index, error);
     }
     if (::close(fd) != 0) {
         throw image::FileError("write", index, errno);
@@ -150,7 +174,20 @@ KeptBackup KeepBackup(const std::filesystem::path& folder, std::span<const std::
     kept.sha256 = Sha256Hex(bytes);
     kept.indexLine =
         stamp.forIndex + "\t" + port + "\t" + kept.sha256 + "\t" + kept.file.filename().string();
-    AppendIndexLine(folder, kept.indexLine);
+    try {
+        AppendIndexLine(folder, kept.indexLine);
+    } catch (const image::FileError& error) {
+        // A backup the index does not list is one nobody will find or trust;
+        // it goes, and the failure is told as it was.
+        if (::unlink(kept.file.c_str()) != 0) {
+            const int removeError = errno;
+            throw image::FileError(
+                "keep", kept.file,
+                std::string(error.what()) +
+                    "; the backup file could not be removed either: " + std::strerror(removeError));
+        }
+        throw;
+    }
     return kept;
 }
 

@@ -34,7 +34,10 @@ struct KeptBackup {
 
 // Writes the bytes to a new file named after the time (read-20240501T120000.123Z.bin,
 // with -2, -3 ... when that name is taken) and appends its index line.
-// Creates the folder when missing. Throws image::FileError.
+// Creates the folder when missing. When the index line cannot be added, the
+// new file is removed again and no part of the line stays in the index, so
+// the folder never holds a backup its index does not list. Throws
+// image::FileError naming what failed and why.
 KeptBackup KeepBackup(const std::filesystem::path& folder, std::span<const std::uint8_t> bytes,
                       const std::string& port, std::chrono::system_clock::time_point when);
 

@@ -2,9 +2,12 @@
 #include "files/ReadBackup.h"
 #include "files/Sha256.h"
 #include "image/FileError.h"
+#include "support/InChild.h"
 #include "support/TempFolder.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -117,4 +120,35 @@ TEST(KeepReadBackup, KeepsTheFirst256BytesOfTheWorkingImage) {
     const auto kept = files::KeepReadBackup(temp / "backups", work, "COM2 (/dev/ttyS1)");
     EXPECT_EQ(ReadFile(kept.file), Ramp(256, 0x20));
     EXPECT_NE(kept.indexLine.find("\tCOM2 (/dev/ttyS1)\t"), std::string::npos);
+}
+
+// A file size limit stands in for a full disk and binds root too; the backup
+// file (256 bytes) fits under it, the index line does not, or only in part.
+TEST(KeepBackup, AnIndexLineThatCannotBeWrittenTakesItsBackupAlong) {
+    for (const std::size_t indexBefore : {200u, 300u}) {
+        TempFolder temp;
+        const auto index = temp / files::kBackupIndexName;
+        std::vector<std::uint8_t> earlier(indexBefore, 'x');
+        earlier.back() = '\n';
+        WriteFile(index, earlier);
+        const std::string told = InChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{256, 256};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                files::KeepBackup(temp.path(), Ramp(256), "COM1 (a)", kNoonMay1);
+                return std::string("kept");
+            } catch (const image::FileError& error) {
+                return std::string(error.what());
+            }
+        });
+        EXPECT_EQ(told, "Cannot write " + index.string() + ": File too large") << indexBefore;
+        EXPECT_EQ(ReadFile(index), earlier) << "no line cut short is left in the index";
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{files::kBackupIndexName})
+            << "no backup the index does not list";
+    }
 }
