@@ -44,6 +44,39 @@ Stamp MakeStamp(std::chrono::system_clock::time_point when) {
     return {std::string(index) + fraction, std::string(name) + fraction};
 }
 
+// The port's name comes from the system or the user and may hold anything. In
+// the index it is escaped (\t \n \r \\ and \xNN for other control
+// characters), so one backup is always one line of four tab-separated fields.
+std::string EscapedField(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char code[5];
+                std::snprintf(code, sizeof code, "\\x%02X", byte);
+                escaped += code;
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    return escaped;
+}
+
 // Writes as much as it can; on a failure `error` holds the reason and the
 // count says how much went out before it.
 std::size_t WriteSome(int fd, const std::uint8_t* data, std::size_t size, int& error) {
@@ -172,8 +205,8 @@ KeptBackup KeepBackup(const std::filesystem::path& folder, std::span<const std::
     KeptBackup kept;
     kept.file = CreateBackupFile(folder, stamp, bytes);
     kept.sha256 = Sha256Hex(bytes);
-    kept.indexLine =
-        stamp.forIndex + "\t" + port + "\t" + kept.sha256 + "\t" + kept.file.filename().string();
+    kept.indexLine = stamp.forIndex + "\t" + EscapedField(port) + "\t" + kept.sha256 + "\t" +
+                     kept.file.filename().string();
     try {
         AppendIndexLine(folder, kept.indexLine);
     } catch (const image::FileError& error) {

@@ -14,6 +14,8 @@ namespace files {
 // in the window and in the command-line program, is kept as a file of its own
 // beside an index with one line per backup:
 //   2024-05-01T12:00:00.123Z <TAB> COM1 (/dev/ttyS0) <TAB> sha-256 <TAB> file name
+// The port field is escaped (\t \n \r \\ \xNN), so a port name cannot add
+// a field or a line.
 // Backups are only ever added; nothing here deletes or replaces one.
 inline constexpr const char* kBackupIndexName = "index.txt";
 

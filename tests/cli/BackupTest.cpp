@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/resource.h>
 
 using namespace testing_support;
@@ -151,4 +152,22 @@ TEST(KeepBackup, AnIndexLineThatCannotBeWrittenTakesItsBackupAlong) {
         EXPECT_EQ(names, std::vector<std::string>{files::kBackupIndexName})
             << "no backup the index does not list";
     }
+}
+
+// A port name is whatever the system or the user calls the device; it must
+// not be able to add a line or a field to the index.
+TEST(KeepBackup, APortNameIsEscapedSoEachBackupIsOneLineOfFourFields) {
+    TempFolder temp;
+    const std::string port = "COM1 (/dev/x\tforged\nline\r\\ \x01\x7F \xC3\xA9)";
+    const auto kept = files::KeepBackup(temp.path(), Ramp(256), port, kNoonMay1);
+    const auto lines = TextLines(temp / files::kBackupIndexName);
+    ASSERT_EQ(lines, std::vector<std::string>{kept.indexLine});
+    std::vector<std::string> fields;
+    std::stringstream line(lines[0]);
+    for (std::string field; std::getline(line, field, '\t');) {
+        fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 4u) << lines[0];
+    EXPECT_EQ(fields[1], "COM1 (/dev/x\\tforged\\nline\\r\\\\ \\x01\\x7F \xC3\xA9)");
+    EXPECT_EQ(fields[3], kept.file.filename().string());
 }
