@@ -16,7 +16,7 @@ namespace files {
 //   2024-05-01T12:00:00.123Z <TAB> COM1 (/dev/ttyS0) <TAB> sha-256 <TAB> file name
 // The port field is escaped (\t \n \r \\ \xNN), so a port name cannot add
 // a field or a line.
-// Backups are only ever added; nothing here deletes or replaces one.
+// Backups are only ever added; nothing here deletes or replaces an earlier one.
 inline constexpr const char* kBackupIndexName = "index.txt";
 
 // The user's data folder by the platform's rules: $XDG_DATA_HOME when it is
