@@ -77,7 +77,7 @@ TEST(TorvenctlInterruptedWrite, EveryCommandOnThePortRefusesUntilResetDone) {
     ASSERT_EQ(write.status, 1) << write.err;
     ASSERT_TRUE(unit.noted());
 
-    for (const std::vector<std::string> command :
+    for (const std::vector<std::string>& command :
          {std::vector<std::string>{"read", (unit.folder / "a.bin").string()},
           std::vector<std::string>{"boot"}}) {
         const auto refused = unit.run(command);

@@ -50,27 +50,6 @@ TEST(LineFaults, NoiseOnTheLineMakesTheReadKeepNothing) {
     EXPECT_EQ(line.log.back(), "status Read failed: extra bytes on the line");
 }
 
-TEST(LineFaults, ASecondReadStartedWhileTheFirstOnesBytesStillArriveKeepsNothing) {
-    Line line({});
-    // A Read given up a hundred bytes in: the unit goes on sending the rest.
-    std::string reason;
-    ASSERT_TRUE(line.port.open(reason)) << reason;
-    line.port.Output(device::kReadCommand);
-    for (int taken = 0; taken < 100;) {
-        const auto byte = line.commands.ReceiveByte();
-        ASSERT_FALSE(byte.TimedOut());
-        ++taken;
-    }
-    line.port.close();
-
-    EXPECT_EQ(line.commands.Read().outcome, device::Outcome::ExtraBytes);
-    EXPECT_TRUE(line.window.deviceImage.empty());
-    // The loader itself stayed in step: the next Read is whole.
-    const auto again = line.commands.Read();
-    ASSERT_EQ(again.outcome, device::Outcome::Done);
-    EXPECT_EQ(line.window.deviceImage, kUnit);
-}
-
 TEST(LineFaults, ASecondProgramOnThePortIsRefusedByAnyNameAndTheFirstIsUndisturbed) {
     Line line({});
     const auto link = line.folder / "by-id-link";

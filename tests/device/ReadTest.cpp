@@ -24,67 +24,7 @@ std::vector<std::string> Progress(int count) {
 const std::vector<std::string> kFinished = {
     "show", "close", "progress 0", BoxEntry(MsgStyle::Information, "Read", "Reading is finished"),
     "status "};
-const std::vector<std::string> kNoAnswer = {"close", "enabled 0", "progress 0",
-                                            BoxEntry(MsgStyle::Critical, "Read", "MCU not respond"),
-                                            "status MCU not respond"};
-
-struct ReadCase {
-    const char* name;
-    std::size_t deviceSends; // bytes of the ramp the device answers
-    bool complete;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* out) {
-    *out << c.name;
-}
 } // namespace
-
-class ReadAnswers : public testing::TestWithParam<ReadCase> {};
-
-TEST_P(ReadAnswers, SequenceAndImage) {
-    const auto& param = GetParam();
-    DeviceFixture f;
-    f.window.deviceCommandsEnabled = true;
-    const auto device = Ramp(param.deviceSends, 0x30);
-    f.link.responder = [&device](ScriptedLink& link, std::uint8_t sent) {
-        if (sent == device::kReadCommand) {
-            // About one byte time apart, as the line delivers them.
-            for (std::size_t i = 0; i < device.size(); ++i) {
-                link.arrive(device[i], std::chrono::microseconds(1042 * (i + 1)));
-            }
-        }
-    };
-    const auto result = f.commands.Read();
-
-    auto expected = Start();
-    const auto received = static_cast<int>(std::min<std::size_t>(param.deviceSends, 256));
-    Append(expected, Progress(received));
-    Append(expected, param.complete ? kFinished : kNoAnswer);
-    EXPECT_EQ(f.log, expected);
-    EXPECT_FALSE(f.link.isOpen());
-    if (param.complete) {
-        EXPECT_EQ(result.outcome, device::Outcome::Done);
-        ASSERT_TRUE(result.bytes.has_value());
-        EXPECT_EQ(std::vector<std::uint8_t>(result.bytes->begin(), result.bytes->end()),
-                  Ramp(256, 0x30));
-        EXPECT_EQ(f.window.deviceImage, Ramp(256, 0x30));
-        EXPECT_TRUE(f.window.deviceCommandsEnabled);
-    } else {
-        EXPECT_EQ(result.outcome, device::Outcome::Silent);
-        // Nothing of a partial answer is handed over, so the image, the
-        // view and a later Save As agree.
-        EXPECT_FALSE(result.bytes.has_value());
-        EXPECT_TRUE(f.window.deviceImage.empty());
-        EXPECT_FALSE(f.window.deviceCommandsEnabled);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ReadAnswers,
-                         testing::Values(ReadCase{"Complete", 256, true},
-                                         ReadCase{"Silent", 0, false},
-                                         ReadCase{"HundredThenSilence", 100, false},
-                                         ReadCase{"AllButTheLast", 255, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Read, ALineThatFailsEndsTheCommandAtOnce) {
     DeviceFixture f;

@@ -8,13 +8,6 @@ using namespace std::chrono_literals;
 using seams::MsgStyle;
 
 namespace {
-const std::vector<std::string> kStart = {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
-                                         "status Writing...",
-                                         "open COM1",
-                                         "max 256",
-                                         "progress 0",
-                                         Send(0x57)};
-
 // A device that echoes each data byte, flipping the cells listed as bad, and
 // stops answering after `answers` echoes.
 void EchoDevice(ScriptedLink& link, std::set<int> bad, int answers = 256) {
@@ -27,72 +20,7 @@ void EchoDevice(ScriptedLink& link, std::set<int> bad, int answers = 256) {
         l.arrive(echo, 530ms);
     };
 }
-
-std::vector<std::string> Transfer(const std::vector<std::uint8_t>& image, int iterations,
-                                  bool lastAnswered) {
-    std::vector<std::string> steps;
-    for (int i = 1; i <= iterations; ++i) {
-        steps.push_back(Send(image[static_cast<std::size_t>(i - 1)]));
-        if (i < iterations || lastAnswered) {
-            steps.push_back("progress " + std::to_string(i));
-        }
-    }
-    return steps;
-}
-
-struct WriteCase {
-    const char* name;
-    std::set<int> bad;
-    std::string report; // as the recorder logs the offsets handed over
-};
-
-void PrintTo(const WriteCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-std::string EveryOffset() {
-    std::string list = "report";
-    for (int i = 0; i < 256; ++i) {
-        list += " " + image::HexByte(static_cast<std::uint8_t>(i));
-    }
-    return list;
-}
-
-std::set<int> AllOffsets() {
-    std::set<int> all;
-    for (int i = 0; i < 256; ++i) {
-        all.insert(i);
-    }
-    return all;
-}
 } // namespace
-
-class WriteEchoes : public testing::TestWithParam<WriteCase> {};
-
-TEST_P(WriteEchoes, ReportsTheOffsetsThatCameBackDifferent) {
-    const auto& param = GetParam();
-    DeviceFixture f;
-    f.window.deviceCommandsEnabled = true;
-    const auto image = Ramp(256, 0x80);
-    EchoDevice(f.link, param.bad);
-
-    const auto result = f.commands.Write(AsImage(image));
-    EXPECT_EQ(result.outcome, device::Outcome::Done);
-    EXPECT_EQ(result.badOffsets, std::vector<int>(param.bad.begin(), param.bad.end()));
-    auto expected = kStart;
-    Append(expected, Transfer(image, 256, true));
-    Append(expected, {"close", param.report, "status "});
-    EXPECT_EQ(f.log, expected);
-    EXPECT_EQ(f.window.progressValue, 256) << "the bar stays full after a completed Write";
-    EXPECT_TRUE(f.window.deviceCommandsEnabled);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, WriteEchoes,
-                         testing::Values(WriteCase{"AllMatch", {}, "report"},
-                                         WriteCase{"At05And1A", {0x05, 0x1A}, "report 05 1A"},
-                                         WriteCase{"At00AndFF", {0x00, 0xFF}, "report 00 FF"},
-                                         WriteCase{"Everywhere", AllOffsets(), EveryOffset()}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Write, CancelSendsNothingAndChangesNothing) {
     DeviceFixture f;
@@ -102,20 +30,6 @@ TEST(Write, CancelSendsNothingAndChangesNothing) {
               std::vector<std::string>{BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")});
     EXPECT_EQ(f.link.opens, 0);
     EXPECT_FALSE(f.interrupted.find("/dev/scripted1").has_value());
-}
-
-TEST(Write, NoEchoForTheFirstByteEndsWithoutAReport) {
-    DeviceFixture f;
-    f.window.deviceCommandsEnabled = true;
-    EchoDevice(f.link, {}, 0);
-    EXPECT_EQ(f.commands.Write(AsImage({})).outcome, device::Outcome::Silent);
-    auto expected = kStart;
-    Append(expected,
-           {Send(0xFF), "close", "enabled 0", "progress 0",
-            BoxEntry(MsgStyle::Critical, "Write", "MCU not respond"), "status MCU not respond"});
-    EXPECT_EQ(f.log, expected);
-    EXPECT_EQ(f.link.sent, (std::vector<std::uint8_t>{0x57, 0xFF}));
-    EXPECT_FALSE(f.window.deviceCommandsEnabled);
 }
 
 TEST(Write, ASecondWriteStartsWithAnEmptyErrorList) {

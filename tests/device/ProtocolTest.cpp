@@ -1,0 +1,378 @@
+// The device commands' cases, each run twice: against a scripted unit and
+// against the simulated microcontroller running the real loader. Both must
+// give the user the same sequence of steps, the same outcome and leave the
+// unit's EEPROM the same.
+#include "device/BootLoaderImage.h"
+#include "device/DeviceCommands.h"
+#include "device/InterruptedWriteFolder.h"
+#include "image/HexText.h"
+#include "support/Recorder.h"
+#include "support/SimulatedLink.h"
+#include "support/TempFolder.h"
+#include "support/UnitOnLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using seams::MsgAnswer;
+using seams::MsgStyle;
+
+namespace {
+enum class Command { Boot, Read, Write };
+
+std::string Send(std::uint8_t byte) {
+    return "send " + image::HexByte(byte);
+}
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+std::vector<std::string> Progress(int from, int to) {
+    std::vector<std::string> steps;
+    for (int i = from; i <= to; ++i) {
+        steps.push_back("progress " + std::to_string(i));
+    }
+    return steps;
+}
+
+const auto kUnit = Ramp(256, 0x30);
+const auto kNew = Ramp(256, 0x90);
+
+// What each command shows on its way, up to where the cases part.
+std::vector<std::string> BootUpload() {
+    std::vector<std::string> steps = {"open COM1", "max 129", "status Booting..."};
+    for (std::size_t i = 1; i <= device::BootLoaderImage.size(); ++i) {
+        steps.push_back("progress " + std::to_string(i));
+        steps.push_back(Send(device::BootLoaderImage[i - 1]));
+    }
+    Append(steps, {"progress 0", "status Waiting for answer...", "close"});
+    return steps;
+}
+
+std::vector<std::string> ReadStart() {
+    return {"status Reading...", "open COM1", "max 256", "progress 0", Send(0x52)};
+}
+
+std::vector<std::string> WriteStart() {
+    return {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
+            "status Writing...",
+            "open COM1",
+            "max 256",
+            "progress 0",
+            Send(0x57)};
+}
+
+// Write's bytes and progress for `echoes` echoes that came, and the byte
+// whose echo did not.
+std::vector<std::string> WriteTransfer(int echoes) {
+    std::vector<std::string> steps;
+    for (int i = 1; i <= echoes; ++i) {
+        steps.push_back(Send(kNew[static_cast<std::size_t>(i - 1)]));
+        steps.push_back("progress " + std::to_string(i));
+    }
+    if (echoes < 256) {
+        steps.push_back(Send(kNew[static_cast<std::size_t>(echoes)]));
+    }
+    return steps;
+}
+
+std::vector<std::string> NoAnswer(const char* title) {
+    return {"close", "enabled 0", "progress 0",
+            BoxEntry(MsgStyle::Critical, title, "MCU not respond"), "status MCU not respond"};
+}
+
+// The EEPROM after a write of kNew whose first `written` cells were
+// programmed, the stuck ones keeping their old value.
+std::vector<std::uint8_t> AfterWrite(int written, const std::set<int>& stuck = {}) {
+    auto cells = kUnit;
+    for (int i = 0; i < written; ++i) {
+        if (stuck.count(i) == 0) {
+            cells[static_cast<std::size_t>(i)] = kNew[static_cast<std::size_t>(i)];
+        }
+    }
+    return cells;
+}
+
+struct Case {
+    const char* name;
+    Command command;
+    UnitSetup unit;
+    device::Outcome outcome;
+    std::vector<std::string> log;
+    std::vector<std::uint8_t> eepromAfter;
+    std::vector<int> badOffsets; // Write
+    std::vector<MsgAnswer> answers = {};
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+UnitSetup Unit(bool booted) {
+    UnitSetup setup;
+    setup.eeprom = kUnit;
+    setup.booted = booted;
+    return setup;
+}
+
+template <typename Change> UnitSetup Unit(bool booted, Change change) {
+    UnitSetup setup = Unit(booted);
+    change(setup);
+    return setup;
+}
+
+std::vector<std::string> Joined(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        Append(all, part);
+    }
+    return all;
+}
+
+const std::vector<std::string> kBootReady = {BoxEntry(MsgStyle::Information, "", "MCU is ready"),
+                                             "status MCU ready", "enabled 1"};
+const std::vector<std::string> kBootFailed = {
+    "status ", BoxEntry(MsgStyle::Critical, "", "MCU not respond"), "enabled 0"};
+const std::vector<std::string> kReadFinished = {
+    "show", "close", "progress 0", BoxEntry(MsgStyle::Information, "Read", "Reading is finished"),
+    "status "};
+
+std::vector<Case> Cases() {
+    return {
+        {"BootAnsweredReady",
+         Command::Boot,
+         Unit(false),
+         device::Outcome::Done,
+         Joined({BootUpload(), kBootReady}),
+         kUnit,
+         {}},
+        {"BootOtherByteFirst",
+         Command::Boot,
+         Unit(false, [](UnitSetup& u) { u.firstAnswer = 0x80; }),
+         device::Outcome::WrongAnswer,
+         Joined({BootUpload(), kBootFailed}),
+         kUnit,
+         {}},
+        {"BootZeroByteFirst",
+         Command::Boot,
+         Unit(false, [](UnitSetup& u) { u.firstAnswer = 0x00; }),
+         device::Outcome::WrongAnswer,
+         Joined({BootUpload(), kBootFailed}),
+         kUnit,
+         {}},
+        {"BootNotInBootstrap",
+         Command::Boot,
+         Unit(false, [](UnitSetup& u) { u.noBootstrap = true; }),
+         device::Outcome::Silent,
+         Joined({BootUpload(), kBootFailed}),
+         kUnit,
+         {}},
+        {"ReadComplete",
+         Command::Read,
+         Unit(true),
+         device::Outcome::Done,
+         Joined({ReadStart(), Progress(1, 256), kReadFinished}),
+         kUnit,
+         {}},
+        {"ReadSilent",
+         Command::Read,
+         Unit(true, [](UnitSetup& u) { u.silentAfter = 0; }),
+         device::Outcome::Silent,
+         Joined({ReadStart(), NoAnswer("Read")}),
+         kUnit,
+         {}},
+        {"ReadHundredThenSilence",
+         Command::Read,
+         Unit(true, [](UnitSetup& u) { u.silentAfter = 100; }),
+         device::Outcome::Silent,
+         Joined({ReadStart(), Progress(1, 100), NoAnswer("Read")}),
+         kUnit,
+         {}},
+        {"ReadAllButTheLast",
+         Command::Read,
+         Unit(true, [](UnitSetup& u) { u.silentAfter = 255; }),
+         device::Outcome::Silent,
+         Joined({ReadStart(), Progress(1, 255), NoAnswer("Read")}),
+         kUnit,
+         {}},
+        {"ReadLineHangsUp",
+         Command::Read,
+         Unit(true, [](UnitSetup& u) { u.hangUpAfter = 60; }),
+         device::Outcome::LineFailed,
+         Joined({ReadStart(), Progress(1, 60), NoAnswer("Read")}),
+         kUnit,
+         {}},
+        {"ReadWithNoiseOnTheLine",
+         Command::Read,
+         Unit(true, [](UnitSetup& u) { u.noiseEvery = 100; }),
+         device::Outcome::ExtraBytes,
+         Joined({ReadStart(),
+                 Progress(1, 256),
+                 {"close", "progress 0", BoxEntry(MsgStyle::Critical, "Read", device::kExtraBytes),
+                  "status Read failed: extra bytes on the line"}}),
+         kUnit,
+         {}},
+        {"WriteEveryCellTakes",
+         Command::Write,
+         Unit(true),
+         device::Outcome::Done,
+         Joined({WriteStart(), WriteTransfer(256), {"close", "report", "status "}}),
+         AfterWrite(256),
+         {}},
+        {"WriteTwoStuckCells",
+         Command::Write,
+         Unit(true,
+              [](UnitSetup& u) {
+                  u.stuckCells = {0x05, 0x1A};
+              }),
+         device::Outcome::Done,
+         Joined({WriteStart(), WriteTransfer(256), {"close", "report 05 1A", "status "}}),
+         AfterWrite(256, {0x05, 0x1A}),
+         {0x05, 0x1A}},
+        {"WriteStuckAtBothEnds",
+         Command::Write,
+         Unit(true,
+              [](UnitSetup& u) {
+                  u.stuckCells = {0x00, 0xFF};
+              }),
+         device::Outcome::Done,
+         Joined({WriteStart(), WriteTransfer(256), {"close", "report 00 FF", "status "}}),
+         AfterWrite(256, {0x00, 0xFF}),
+         {0x00, 0xFF}},
+        {"WriteNoEchoForTheFirstByte",
+         Command::Write,
+         Unit(true, [](UnitSetup& u) { u.silentAfter = 0; }),
+         device::Outcome::Silent,
+         Joined({WriteStart(), WriteTransfer(0), NoAnswer("Write")}),
+         AfterWrite(1),
+         {}},
+        {"WriteSilentMidway",
+         Command::Write,
+         Unit(true, [](UnitSetup& u) { u.silentAfter = 10; }),
+         device::Outcome::Silent,
+         Joined({WriteStart(), WriteTransfer(10), NoAnswer("Write")}),
+         AfterWrite(11),
+         {}},
+        {"WriteCancelled",
+         Command::Write,
+         Unit(true),
+         device::Outcome::Cancelled,
+         {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")},
+         kUnit,
+         {},
+         {MsgAnswer::Cancel}},
+    };
+}
+
+using Param = std::tuple<Backend, Case>;
+} // namespace
+
+class DeviceCommandCases : public testing::TestWithParam<Param> {};
+
+TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
+    const auto& [backend, c] = GetParam();
+    TempFolder folder;
+    std::vector<std::string> log;
+    Recorder window(log);
+    window.deviceCommandsEnabled = c.command != Command::Boot;
+    window.answers.assign(c.answers.begin(), c.answers.end());
+    auto unit = MakeUnitOnLine(backend, c.unit, log);
+    device::InterruptedWriteFolder interrupted(folder / "interrupted");
+    device::DeviceCommands commands(unit->link(), unit->clock(), interrupted, window, window);
+
+    device::Outcome outcome{};
+    switch (c.command) {
+    case Command::Boot:
+        outcome = commands.Boot();
+        break;
+    case Command::Read: {
+        const auto result = commands.Read();
+        outcome = result.outcome;
+        if (outcome == device::Outcome::Done) {
+            EXPECT_EQ(window.deviceImage, kUnit);
+            EXPECT_EQ(std::vector<std::uint8_t>(result.bytes->begin(), result.bytes->end()), kUnit);
+        } else {
+            EXPECT_FALSE(result.bytes.has_value());
+            EXPECT_TRUE(window.deviceImage.empty()) << "nothing of a failed read is kept";
+        }
+        break;
+    }
+    case Command::Write: {
+        device::DeviceImage image;
+        std::copy(kNew.begin(), kNew.end(), image.begin());
+        const auto result = commands.Write(image);
+        outcome = result.outcome;
+        EXPECT_EQ(result.badOffsets, c.badOffsets);
+        break;
+    }
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(log, c.log);
+    EXPECT_FALSE(unit->link().isOpen());
+    EXPECT_EQ(unit->eeprom(), c.eepromAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceCommandCases,
+                         testing::Combine(testing::Values(Backend::Scripted, Backend::Simulated),
+                                          testing::ValuesIn(Cases())),
+                         [](const auto& info) {
+                             return std::get<1>(info.param).name + std::string("On") +
+                                    BackendName(std::get<0>(info.param));
+                         });
+
+TEST(DeviceCommandsOnTheSimulatedUnit, ASlowCellWithinTheTimeOutIsWaitedFor) {
+    // Three cells of 1.9 s each: close to the 2-second receive time-out, and
+    // still inside it. Simulated time, so the test itself takes no longer.
+    std::vector<std::string> log;
+    Recorder window(log);
+    TempFolder folder;
+    sim::McuConfig config;
+    for (std::uint8_t cell : {0x01, 0x02, 0x03}) {
+        config.faults.cells.slowCellTime[cell] =
+            sim::toPicoseconds(std::chrono::milliseconds(1900));
+    }
+    SimulatedLink link(log, config);
+    device::InterruptedWriteFolder interrupted(folder / "interrupted");
+    device::DeviceCommands commands(link, link, interrupted, window, window);
+    ASSERT_EQ(commands.Boot(), device::Outcome::Done);
+    const auto started = link.mcu().now();
+    device::DeviceImage image;
+    std::copy(kNew.begin(), kNew.end(), image.begin());
+    const auto result = commands.Write(image);
+    EXPECT_EQ(result.outcome, device::Outcome::Done);
+    EXPECT_TRUE(result.badOffsets.empty());
+    EXPECT_GE(link.mcu().now() - started, sim::toPicoseconds(std::chrono::milliseconds(3 * 1900)))
+        << "the slow cells were not slow";
+    const auto& cells = link.mcu().eeprom();
+    EXPECT_EQ(std::vector<std::uint8_t>(cells.begin(), cells.end()), kNew);
+}
+
+TEST(DeviceCommandsOnTheSimulatedUnit, ASecondReadWhileTheFirstOnesBytesStillArriveKeepsNothing) {
+    std::vector<std::string> log;
+    Recorder window(log);
+    TempFolder folder;
+    UnitSetup setup;
+    setup.eeprom = kUnit;
+    setup.booted = true;
+    auto unit = MakeUnitOnLine(Backend::Simulated, setup, log);
+    device::InterruptedWriteFolder interrupted(folder / "interrupted");
+    device::DeviceCommands commands(unit->link(), unit->clock(), interrupted, window, window);
+    // A Read given up a hundred bytes in (its program killed): the unit goes
+    // on sending the rest, and a new Read starts at once.
+    std::string reason;
+    ASSERT_TRUE(unit->link().open(reason));
+    unit->link().Output(device::kReadCommand);
+    for (int taken = 0; taken < 100; ++taken) {
+        ASSERT_FALSE(commands.ReceiveByte().TimedOut());
+    }
+    unit->link().close();
+
+    EXPECT_EQ(commands.Read().outcome, device::Outcome::ExtraBytes);
+    EXPECT_TRUE(window.deviceImage.empty());
+    // The refused Read let the rest of the line go by: the loader is in step,
+    // and the next Read is whole.
+    const auto again = commands.Read();
+    ASSERT_EQ(again.outcome, device::Outcome::Done);
+    EXPECT_EQ(window.deviceImage, kUnit);
+}

@@ -1,0 +1,70 @@
+#include "support/SimulatedLink.h"
+
+#include "image/HexText.h"
+
+namespace testing_support {
+
+SimulatedLink::SimulatedLink(std::vector<std::string>& log, sim::McuConfig config)
+    : log_(log), mcu_(std::move(config)) {}
+
+bool SimulatedLink::open(std::string&) {
+    log_.push_back("open " + (port_.label.empty() ? port_.device : port_.label));
+    collect();
+    queue_.clear();
+    open_ = true;
+    return true;
+}
+
+void SimulatedLink::close() {
+    if (open_) {
+        log_.push_back("close");
+    }
+    open_ = false;
+    queue_.clear();
+}
+
+void SimulatedLink::collect() {
+    for (const sim::SentByte& sent : mcu_.takeSent()) {
+        if (open_) {
+            queue_.push_back(sent.value);
+        }
+    }
+}
+
+void SimulatedLink::Output(std::uint8_t byte) {
+    log_.push_back("send " + image::HexByte(byte));
+    if (open_ && !mcu_.hungUp()) {
+        mcu_.receive(byte);
+    }
+}
+
+int SimulatedLink::InBufferCount() {
+    collect();
+    return static_cast<int>(queue_.size());
+}
+
+std::uint8_t SimulatedLink::Input() {
+    const std::uint8_t byte = queue_.front();
+    queue_.pop_front();
+    return byte;
+}
+
+void SimulatedLink::discardInput() {
+    collect();
+    queue_.clear();
+}
+
+void SimulatedLink::waitForData(std::chrono::microseconds timeout) {
+    collect();
+    if (!queue_.empty() || mcu_.hungUp()) {
+        return;
+    }
+    mcu_.runUntil(mcu_.now() + sim::toPicoseconds(timeout), sim::StopOn::ByteSent);
+    collect();
+}
+
+device::Clock::time_point SimulatedLink::now() {
+    return time_point{} + std::chrono::duration_cast<time_point::duration>(mcu_.now());
+}
+
+} // namespace testing_support

@@ -1,0 +1,182 @@
+#include "support/UnitOnLine.h"
+
+#include "device/BootLoaderImage.h"
+#include "support/ScriptedLink.h"
+#include "support/SimulatedLink.h"
+
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+using namespace std::chrono_literals;
+
+// The loader's behaviour as a script: the bootstrap takes the 129 bytes and
+// answers ready; "R" is answered by the 256 cells one character apart; "W"
+// programs the next 256 bytes, each echoed once the cell is written.
+class ScriptedUnit : public UnitOnLine {
+public:
+    ScriptedUnit(const UnitSetup& setup, std::vector<std::string>& log)
+        : setup_(setup), link_(log), cells_(setup.eeprom) {
+        if (setup.booted) {
+            state_ = State::CommandLoop;
+            sent_ = 1; // the ready byte of the Boot before the case
+        }
+        link_.responder = [this](ScriptedLink&, std::uint8_t byte) { take(byte); };
+    }
+
+    device::SerialLink& link() override { return link_; }
+    device::Clock& clock() override { return link_; }
+    std::vector<std::uint8_t> eeprom() override { return cells_; }
+
+private:
+    static constexpr std::chrono::microseconds kCharacter{1042};
+    static constexpr std::chrono::milliseconds kCellTime{526};
+    static constexpr std::chrono::milliseconds kLoaderStart{1};
+
+    enum class State { Bootstrap, CommandLoop, Writing, Dead };
+
+    void take(std::uint8_t byte) {
+        if (state_ == State::Dead || setup_.noBootstrap) {
+            return;
+        }
+        switch (state_) {
+        case State::Bootstrap:
+            if (++uploaded_ == device::BootLoaderImage.size()) {
+                state_ = State::CommandLoop;
+                send(device::kReadyByte, kLoaderStart);
+            }
+            break;
+        case State::CommandLoop:
+            if (byte == device::kReadCommand) {
+                for (std::uint8_t cell : cells_) {
+                    send(cell, kCharacter);
+                }
+            } else if (byte == device::kWriteCommand) {
+                state_ = State::Writing;
+                writing_ = 0;
+            }
+            break;
+        case State::Writing: {
+            auto& cell = cells_[static_cast<std::size_t>(writing_)];
+            if (setup_.stuckCells.count(writing_) == 0) {
+                cell = byte;
+            }
+            send(cell, kCellTime);
+            if (++writing_ == 256) {
+                state_ = State::CommandLoop;
+            }
+            break;
+        }
+        case State::Dead:
+            break;
+        }
+    }
+
+    // One byte of the unit's, `delay` after the previous one, with what the
+    // staged faults make of it on the line.
+    void send(std::uint8_t byte, std::chrono::microseconds delay) {
+        if (state_ == State::Dead) {
+            return;
+        }
+        if (setup_.firstAnswer && !firstSent_) {
+            firstSent_ = true;
+            arriveAfter(*setup_.firstAnswer, kCharacter);
+        }
+        ++sent_;
+        const std::uint64_t counted = sent_ - (setup_.booted ? 1 : 0);
+        if (setup_.silentAfter && counted > *setup_.silentAfter) {
+            return;
+        }
+        arriveAfter(byte, delay);
+        if (setup_.noiseEvery && counted % *setup_.noiseEvery == 0) {
+            arriveAfter(0xFF, kCharacter);
+        }
+        if (setup_.hangUpAfter && counted == *setup_.hangUpAfter) {
+            link_.failAfter(
+                std::chrono::duration_cast<std::chrono::microseconds>(lastAt_ - link_.now() + 1us));
+            state_ = State::Dead;
+        }
+    }
+
+    // Bytes follow one another on the line: each comes `delay` after the
+    // later of now and the byte before it.
+    void arriveAfter(std::uint8_t byte, std::chrono::microseconds delay) {
+        lastAt_ = std::max(link_.now(), lastAt_) + delay;
+        link_.arrive(byte,
+                     std::chrono::duration_cast<std::chrono::microseconds>(lastAt_ - link_.now()));
+    }
+
+    UnitSetup setup_;
+    ScriptedLink link_;
+    std::vector<std::uint8_t> cells_;
+    State state_ = State::Bootstrap;
+    std::size_t uploaded_ = 0;
+    int writing_ = 0;
+    std::uint64_t sent_ = 0;
+    bool firstSent_ = false;
+    device::Clock::time_point lastAt_{};
+};
+
+sim::McuConfig ConfigFor(const UnitSetup& setup) {
+    sim::McuConfig config;
+    std::copy_n(setup.eeprom.begin(), std::min<std::size_t>(setup.eeprom.size(), 256),
+                config.eeprom.begin());
+    config.faults.noBootstrap = setup.noBootstrap;
+    config.faults.line.firstAnswer = setup.firstAnswer;
+    // The simulator counts every byte since power-on: a booted unit has sent
+    // its ready byte already.
+    const std::uint64_t before = setup.booted ? 1 : 0;
+    if (setup.silentAfter) {
+        config.faults.line.silentAfterBytes = *setup.silentAfter + before;
+    }
+    if (setup.hangUpAfter) {
+        config.faults.line.hangUpAfterBytes = *setup.hangUpAfter + before;
+    }
+    config.faults.line.noiseEveryBytes = setup.noiseEvery;
+    for (int cell : setup.stuckCells) {
+        config.faults.cells.stuck.set(static_cast<std::size_t>(cell));
+    }
+    return config;
+}
+
+class SimulatedUnit : public UnitOnLine {
+public:
+    SimulatedUnit(const UnitSetup& setup, std::vector<std::string>& log)
+        : link_(log, ConfigFor(setup)) {
+        if (setup.booted) {
+            sim::Mcu& mcu = link_.mcu();
+            mcu.receive(device::BootLoaderImage);
+            mcu.runFor(sim::toPicoseconds(1s), sim::StopOn::ByteSent);
+            const auto sent = mcu.takeSent();
+            if (sent.empty() || sent.front().value != device::kReadyByte) {
+                throw std::runtime_error("the simulated unit did not boot");
+            }
+        }
+    }
+
+    device::SerialLink& link() override { return link_; }
+    device::Clock& clock() override { return link_; }
+    std::vector<std::uint8_t> eeprom() override {
+        const auto& cells = link_.mcu().eeprom();
+        return {cells.begin(), cells.end()};
+    }
+
+private:
+    SimulatedLink link_;
+};
+} // namespace
+
+std::unique_ptr<UnitOnLine> MakeUnitOnLine(Backend backend, const UnitSetup& setup,
+                                           std::vector<std::string>& log) {
+    if (backend == Backend::Scripted) {
+        return std::make_unique<ScriptedUnit>(setup, log);
+    }
+    return std::make_unique<SimulatedUnit>(setup, log);
+}
+
+std::string BackendName(Backend backend) {
+    return backend == Backend::Scripted ? "Scripted" : "Simulated";
+}
+
+} // namespace testing_support
