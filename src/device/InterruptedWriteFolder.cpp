@@ -1,5 +1,8 @@
 #include "device/InterruptedWriteFolder.h"
 
+#include "image/FullTransfer.h"
+#include "image/UserFolders.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -7,15 +10,14 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
-#include <stdlib.h>
 #include <unistd.h>
 #include <utility>
 
 namespace device {
 
 namespace {
+constexpr const char* kNotesFolder = "interrupted-writes";
 constexpr const char* kDeviceKey = "device ";
 constexpr const char* kStartedKey = "started ";
 constexpr const char* kLastKey = "last-confirmed-offset ";
@@ -59,18 +61,10 @@ std::string NoteName(const std::string& device) {
 }
 
 bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    const image::Transfer written = image::WriteFully(
+        fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    errno = written.error;
+    return written.error == 0;
 }
 
 std::string Failure(const std::string& action, const std::filesystem::path& file, int error) {
@@ -85,25 +79,11 @@ std::string CanonicalDevice(const std::string& device) {
 }
 
 std::filesystem::path InterruptedWritesFolderFor(const char* xdgStateHome, const char* home) {
-    std::filesystem::path state;
-    // A relative XDG_STATE_HOME is invalid by the XDG rules and ignored.
-    if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
-        state = xdgStateHome;
-    } else if (home != nullptr && home[0] != '\0') {
-        state = std::filesystem::path(home) / ".local" / "state";
-    } else {
-        return {};
-    }
-    return state / "torven-programmer" / "interrupted-writes";
+    return image::UserFolderFor(image::UserData::State, xdgStateHome, home, kNotesFolder);
 }
 
 std::filesystem::path InterruptedWritesFolder() {
-    const char* home = ::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* account = ::getpwuid(::getuid());
-        home = account != nullptr ? account->pw_dir : nullptr;
-    }
-    return InterruptedWritesFolderFor(::getenv("XDG_STATE_HOME"), home);
+    return image::UserFolder(image::UserData::State, kNotesFolder);
 }
 
 InterruptedWriteFolder::InterruptedWriteFolder(std::filesystem::path folder)

@@ -1,6 +1,7 @@
 #include "files/ImageFiles.h"
 
 #include "image/FileError.h"
+#include "image/FullTransfer.h"
 #include "image/WorkImage.h"
 
 #include <cerrno>
@@ -67,21 +68,11 @@ ImageFileStart ReadImageFileStart(const std::filesystem::path& path) {
     ImageFileStart start;
     start.length = static_cast<std::uint64_t>(info.st_size);
     start.bytes.resize(image::WorkImage::kSize);
-    std::size_t done = 0;
-    while (done < start.bytes.size()) {
-        const ssize_t n = ::read(fd, start.bytes.data() + done, start.bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw image::FileError("read", path, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    const image::Transfer read = image::ReadFully(fd, start.bytes);
+    if (read.error != 0) {
+        throw image::FileError("read", path, read.error);
     }
-    start.bytes.resize(done);
+    start.bytes.resize(read.done);
     return start;
 }
 
@@ -139,6 +130,11 @@ std::filesystem::path SaveTarget(const std::filesystem::path& path) {
 // A new content for a file, written beside it and renamed over it only when
 // complete; until then, and on any failure, the old file stays as it was and
 // the half-written one is removed.
+//
+// The toolkit's QSaveFile does not do here: with a file-size limit in force
+// (the stand-in for a full disk) its commit() reports success and leaves the
+// target cut short, and its temporary name, the target's plus six
+// characters, does not fit beside a name of 250 characters.
 class Replacement {
 public:
     explicit Replacement(const std::filesystem::path& path)
@@ -166,16 +162,8 @@ public:
     Replacement& operator=(const Replacement&) = delete;
 
     void write(std::span<const std::uint8_t> bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail(errno);
-            }
-            done += static_cast<std::size_t>(n);
+        if (const image::Transfer written = image::WriteFully(fd_, bytes); written.error != 0) {
+            fail(written.error);
         }
     }
 

@@ -2,13 +2,14 @@
 
 #include "files/Sha256.h"
 #include "image/FileError.h"
+#include "image/FullTransfer.h"
+#include "image/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 namespace files {
 
 namespace {
-constexpr const char* kProductFolder = "torven-programmer";
 constexpr const char* kBackupsFolder = "backups";
 // Enough for every Read of a busy day in one millisecond; past that the clock
 // is wrong and a clear error beats an endless search.
@@ -77,31 +77,11 @@ std::string EscapedField(const std::string& text) {
     return escaped;
 }
 
-// Writes as much as it can; on a failure `error` holds the reason and the
-// count says how much went out before it.
-std::size_t WriteSome(int fd, const std::uint8_t* data, std::size_t size, int& error) {
-    std::size_t done = 0;
-    error = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
 void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
               const std::filesystem::path& file) {
-    int error = 0;
-    WriteSome(fd, data, size, error);
-    if (error != 0) {
-        throw image::FileError("write", file, error);
+    if (const image::Transfer written = image::WriteFully(fd, std::span(data, size));
+        written.error != 0) {
+        throw image::FileError("write", file, written.error);
     }
 }
 
@@ -148,10 +128,10 @@ void AppendIndexLine(const std::filesystem::path& folder, const std::string& lin
     }
     // One write per line: with O_APPEND two programs' lines never interleave.
     const std::string text = line + "\n";
-    int error = 0;
-    const std::size_t done =
-        WriteSome(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error);
-    if (error != 0) {
+    const image::Transfer written = image::WriteFully(
+        fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    const std::size_t done = written.done;
+    if (const int error = written.error; error != 0) {
         // Part of a line would run into the next one and spoil both; it is
         // cut off again unless another program has appended behind it.
         const off_t end = ::lseek(fd, 0, SEEK_CUR);
@@ -170,25 +150,11 @@ void AppendIndexLine(const std::filesystem::path& folder, const std::string& lin
 } // namespace
 
 std::filesystem::path BackupFolderFor(const char* xdgDataHome, const char* home) {
-    std::filesystem::path data;
-    // A relative XDG_DATA_HOME is invalid by the XDG rules and ignored.
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
-        data = xdgDataHome;
-    } else if (home != nullptr && home[0] != '\0') {
-        data = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        return {};
-    }
-    return data / kProductFolder / kBackupsFolder;
+    return image::UserFolderFor(image::UserData::Data, xdgDataHome, home, kBackupsFolder);
 }
 
 std::filesystem::path BackupFolder() {
-    const char* home = ::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* account = ::getpwuid(::getuid());
-        home = account != nullptr ? account->pw_dir : nullptr;
-    }
-    return BackupFolderFor(::getenv("XDG_DATA_HOME"), home);
+    return image::UserFolder(image::UserData::Data, kBackupsFolder);
 }
 
 KeptBackup KeepBackup(const std::filesystem::path& folder, std::span<const std::uint8_t> bytes,

@@ -1,6 +1,7 @@
 #include "image/WorkImage.h"
 
 #include "image/FileError.h"
+#include "image/FullTransfer.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,17 +16,9 @@ constexpr mode_t kWorkFileMode = 0600;
 
 void writeAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes,
               const std::filesystem::path& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError("write", path, errno);
-        }
-        done += static_cast<std::size_t>(n);
+    if (const Transfer written = WriteFully(fd, bytes, static_cast<off_t>(offset));
+        written.error != 0) {
+        throw FileError("write", path, written.error);
     }
 }
 } // namespace
@@ -87,23 +80,12 @@ void WorkImage::writeBlock(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> WorkImage::readBlock(std::size_t n) {
     requireOpen("read");
     std::vector<std::uint8_t> bytes(n);
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got =
-            ::pread(fd_, bytes.data() + done, n - done, static_cast<off_t>(position_ + done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError("read", path_, errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
+    const Transfer read = ReadFully(fd_, bytes, static_cast<off_t>(position_));
+    if (read.error != 0) {
+        throw FileError("read", path_, read.error);
     }
-    bytes.resize(done);
-    position_ += done;
+    bytes.resize(read.done);
+    position_ += read.done;
     return bytes;
 }
 
