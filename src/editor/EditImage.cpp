@@ -8,7 +8,12 @@ namespace editor {
 void EditImage(image::WorkImage& work, seams::CommandView& view, seams::MessageBox& messages,
                ProcessWaiter& waiter, const EditorChoice& choice) {
     work.close();
-    ShellWait::RunAndWait(EditorCommandLine(choice, work.path()), waiter);
+    const auto missing = MissingPrograms(choice);
+    if (missing.empty()) {
+        ShellWait::RunAndWait(EditorCommandLine(choice, work.path()), waiter);
+    } else {
+        messages.show(MissingProgramsMessage(missing), seams::MsgStyle::Critical, "");
+    }
     try {
         work.reopen();
     } catch (const image::FileError& error) {

@@ -14,9 +14,10 @@ namespace editor {
 // seen as well as one that writes in place; a file it deleted comes back
 // empty. Whatever length the editor left is kept.
 //
-// No status text, progress or message; an editor that cannot be started
-// changes nothing and the view is simply refreshed. The one message is a
-// critical box naming the file and the reason when it cannot be opened again.
+// No status text or progress. An editor (or terminal window) that is not
+// installed is named in a critical box with how to install it; the image is
+// left as it was and the view refreshed. The other message is a critical box
+// naming the file and the reason when it cannot be opened again.
 void EditImage(image::WorkImage& work, seams::CommandView& view, seams::MessageBox& messages,
                ProcessWaiter& waiter, const EditorChoice& choice);
 

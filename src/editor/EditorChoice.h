@@ -18,6 +18,10 @@ inline const std::vector<std::string> kTerminalWindow = {"xterm", "-e"};
 // inside a terminal window.
 struct EditorChoice {
     std::vector<std::string> words;
+    // Every program that must be installed for it: a terminal window that
+    // cannot start the editor inside it would open and close with nothing
+    // to show, so both are looked for before anything starts.
+    std::vector<std::string> programs;
 };
 
 // The editor in the terminal the programmer runs in, when it has one to give
@@ -30,6 +34,14 @@ EditorChoice ChooseEditor(bool ownsTerminal);
 // redirected, or as a background job answers false (a background job that
 // drew on the terminal would be stopped by it).
 bool OwnsTerminal(int in = 0, int out = 1);
+
+// The choice's programs that are not found on PATH (as the program start
+// searches it), in the order the choice lists them.
+std::vector<std::string> MissingPrograms(const EditorChoice& choice);
+
+// What the user reads when programs are missing: which, and how to install
+// them.
+std::string MissingProgramsMessage(const std::vector<std::string>& missing);
 
 // The command line for RunAndWait: the choice's words and the file's
 // absolute path, each quoted so that SplitCommandLine gives them back

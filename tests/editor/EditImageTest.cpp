@@ -90,14 +90,57 @@ TEST(EditImage, TheEditorGetsTheWorkingFilesPathAsItsOneArgument) {
     EXPECT_EQ(f.log, kShown);
 }
 
-TEST(EditImage, AnEditorThatCannotBeFoundChangesNothing) {
+struct MissingCase {
+    const char* name;
+    bool ownsTerminal;
+    std::vector<std::string> installed; // stand-ins left on PATH, nothing else
+    std::string message;
+};
+
+void PrintTo(const MissingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WhenAProgramIsMissing : public testing::TestWithParam<MissingCase> {};
+
+TEST_P(WhenAProgramIsMissing, EditNamesItAndHowToInstallItThenRefreshesTheView) {
     EditFixture f;
+    for (const auto& program : GetParam().installed) {
+        f.standIns.write(program, "touch \"$1.ran\"");
+    }
     f.standIns.hideTheRest();
-    f.edit();
-    EXPECT_EQ(f.waiter.calls, 0);
-    EXPECT_EQ(f.log, kShown) << "no message, the view refreshed";
+    f.edit(GetParam().ownsTerminal);
+    EXPECT_EQ(f.waiter.calls, 0) << "nothing was started";
+    EXPECT_EQ(f.log, (std::vector<std::string>{
+                         BoxEntry(seams::MsgStyle::Critical, "", GetParam().message), "show"}));
+    ASSERT_TRUE(f.work->isOpen());
     EXPECT_EQ(f.work->readAll(), Fresh());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WhenAProgramIsMissing,
+    testing::Values(MissingCase{"TheEditorInTheTerminal",
+                                true,
+                                {"xterm"},
+                                "Edit needs hexedit, which is not installed (not found on PATH).\n"
+                                "On Debian, install it with: sudo apt install hexedit"},
+                    MissingCase{
+                        "BothForATerminalWindow",
+                        false,
+                        {},
+                        "Edit needs hexedit and xterm, which are not installed (not found on "
+                        "PATH).\nOn Debian, install them with: sudo apt install hexedit xterm"},
+                    MissingCase{"TheEditorInsideATerminalWindow",
+                                false,
+                                {"xterm"},
+                                "Edit needs hexedit, which is not installed (not found on PATH).\n"
+                                "On Debian, install it with: sudo apt install hexedit"},
+                    MissingCase{"TheTerminalWindow",
+                                false,
+                                {"hexedit"},
+                                "Edit needs xterm, which is not installed (not found on PATH).\n"
+                                "On Debian, install it with: sudo apt install xterm"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditImage, AProgramThatHandsOnAndEndsIsNotWaitedFor) {
     EditFixture f;
