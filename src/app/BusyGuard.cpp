@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace app {
@@ -36,8 +37,19 @@ bool InputBlocker::eventFilter(QObject* target, QEvent* event) {
         return false;
     }
     const QWidget* top = static_cast<QWidget*>(target)->window();
-    // The window itself, and any menu popped up from its menu bar.
-    return top == window_ || qobject_cast<const QMenu*>(top) != nullptr;
+    return top == window_ || isWindowMenu(top);
+}
+
+bool InputBlocker::isWindowMenu(const QWidget* popup) const {
+    // A menu of the window's menu bar, or a submenu of one. Other popups, such
+    // as the context menu of the running command's file dialog, must take
+    // input: a popup that never sees a click or a key can never be closed.
+    const QWidget* owner = popup;
+    while (qobject_cast<const QMenu*>(owner) != nullptr) {
+        owner = owner->parentWidget();
+    }
+    return owner != popup && qobject_cast<const QMenuBar*>(owner) != nullptr &&
+           owner->window() == window_;
 }
 
 BusyGuard::BusyGuard(QWidget* window, bool& busy) : blocker_(window), busy_(busy) {

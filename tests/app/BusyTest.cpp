@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -13,21 +15,6 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 
 namespace {
-// A line whose waits let the test act as the user in the middle of a command.
-class BusyLink : public ScriptedLink {
-public:
-    using ScriptedLink::ScriptedLink;
-    std::function<void()> whileWaiting;
-    void waitForData(std::chrono::microseconds timeout) override {
-        if (whileWaiting) {
-            auto act = std::move(whileWaiting);
-            whileWaiting = nullptr;
-            act();
-        }
-        ScriptedLink::waitForData(timeout);
-    }
-};
-
 struct BusyFixture : FormFixture {
     BusyLink busyLink{log};
     BusyFixture() {
@@ -84,4 +71,33 @@ TEST(WhileACommandRuns, ACloseRequestIsCarriedOutWhenTheCommandEnds) {
     EXPECT_FALSE(f.busyLink.isOpen());
     EXPECT_EQ(f.log.back(), BoxEntry(seams::MsgStyle::Information, "", "MCU is ready"));
     EXPECT_TRUE(f.form->cmdRead->isEnabled()) << "the command ran to its end first";
+}
+
+TEST(WhileACommandRuns, PopupsOfItsDialogsTakeInputButTheWindowsMenusDoNot) {
+    BusyFixture f;
+    QMenu* submenu = f.form->mnuSetup->addMenu("More");
+    submenu->addAction("Item");
+    f.busyLink.whileWaiting = [&f, submenu] {
+        // As a file dialog's context menu is built: a menu of a widget inside
+        // a dialog of the window.
+        QDialog dialog(f.form.get());
+        QWidget list(&dialog);
+        QMenu contextMenu(&list);
+        contextMenu.addAction("Rename");
+        const struct {
+            QMenu* menu;
+            bool takesInput;
+        } popups[] = {{&contextMenu, true}, {f.form->mnuFile, false}, {submenu, false}};
+        for (const auto& popup : popups) {
+            popup.menu->popup(f.form->geometry().center());
+            ASSERT_TRUE(popup.menu->isVisible());
+            QTest::keyClick(popup.menu, Qt::Key_Escape);
+            EXPECT_EQ(popup.menu->isVisible(), !popup.takesInput)
+                << popup.menu->title().toStdString() << " "
+                << popup.menu->actions().front()->text().toStdString();
+            popup.menu->hide();
+        }
+    };
+    f.form->mnuBoot->trigger();
+    EXPECT_EQ(f.busyLink.sent.size(), device::BootLoaderImage.size()) << "the test ran inside Boot";
 }

@@ -7,9 +7,25 @@
 #include "support/ScriptedLink.h"
 #include "support/TempFolder.h"
 
+#include <functional>
 #include <memory>
 
 namespace testing_support {
+
+// A line whose waits let the test act as the user in the middle of a command.
+class BusyLink : public ScriptedLink {
+public:
+    using ScriptedLink::ScriptedLink;
+    std::function<void()> whileWaiting;
+    void waitForData(std::chrono::microseconds timeout) override {
+        if (whileWaiting) {
+            auto act = std::move(whileWaiting);
+            whileWaiting = nullptr;
+            act();
+        }
+        ScriptedLink::waitForData(timeout);
+    }
+};
 
 // The real window with a scripted line, a recorder for message boxes and a
 // scripted file dialog, its working file in a temporary folder.

@@ -5,45 +5,10 @@
 # File > Exit and by a termination signal. A second copy must refuse to run
 # and leave the first one's image alone.
 set -euo pipefail
+source "$(dirname "$0")/xvfb.sh"
 
 programmer=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-if [ -z "${INSIDE_XVFB:-}" ]; then
-    export INSIDE_XVFB=1
-    # A random first display number keeps parallel test runs from racing
-    # for the same one; -noreset keeps the server from resetting (and
-    # refusing connections meanwhile) each time its last client leaves.
-    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -dpi 96 -noreset" "$0" "$@"
-fi
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-export TMPDIR=$work
-unset QT_QPA_PLATFORM
 printf '\xff%.0s' $(seq 256) >"$work/expected"
-
-wait_for_window() { # name -> window id
-    local id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-wait_for_exit() { # pid
-    for _ in $(seq 100); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # 1. Start, check, and leave by File > Exit.
 "$programmer" &
@@ -67,11 +32,7 @@ wait "$second" && fail "the second copy ended with success"
 [ "$(cat "$work/polo.tmp")" = "first copy" ] || fail "the second copy touched polo.tmp"
 printf '\xff%.0s' $(seq 256) >"$work/polo.tmp"
 
-# File is the first menu; Exit its third item.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 15)) $((Y + 9)) click 1
-sleep 0.5
-xdotool key Up Return
+file_menu "$pid" "$window" Up Return
 wait_for_exit "$pid" || fail "File > Exit did not end the programmer"
 wait "$pid" || fail "the programmer ended with status $?"
 [ ! -e "$work/polo.tmp" ] || fail "polo.tmp is left after Exit"

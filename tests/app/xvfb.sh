@@ -1,0 +1,67 @@
+# Sourced by the tests that drive the real programmer in a real window on a
+# private X server. Sourcing it starts the server and runs the sourcing
+# script again inside it, with the same arguments.
+
+if [ -z "${INSIDE_XVFB:-}" ]; then
+    export INSIDE_XVFB=1
+    # A random first display number keeps parallel test runs from racing
+    # for the same one; -noreset keeps the server from resetting (and
+    # refusing connections meanwhile) each time its last client leaves.
+    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -dpi 96 -noreset" "$0" "$@"
+fi
+
+unset QT_QPA_PLATFORM
+
+# A folder of the test's own, which the programmer takes for its temporary
+# folder. A copy left running by a failed check is ended before the folder
+# goes, so it cannot write there afterwards.
+work=$(mktemp -d)
+trap 'kill -KILL $(jobs -p) 2>/dev/null || true; wait || true; rm -rf "$work"' EXIT
+export TMPDIR=$work
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs a command until it succeeds, for up to ten seconds.
+wait_until() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+shown_window() { # name -> the id of a window of that exact name on screen
+    local id
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || return 1
+    [ -n "$id" ] && echo "$id"
+}
+
+wait_for_window() { # name -> window id
+    wait_until shown_window "$1"
+}
+
+has_ended() { # pid
+    ! kill -0 "$1" 2>/dev/null
+}
+
+wait_for_exit() { # pid
+    wait_until has_ended "$1"
+}
+
+windows_shown() { # pid count: that many windows of the process are on screen
+    [ "$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l)" -eq "$2" ]
+}
+
+# Opens File, the window's first menu, and picks an item by keys ("Down" is
+# Open, "Up" is Exit), once the menu is seen on screen.
+file_menu() { # pid window keys...
+    local pid=$1 window=$2 X Y WIDTH HEIGHT SCREEN
+    shift 2
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + 15)) $((Y + 9)) click 1
+    wait_until windows_shown "$pid" 2 || fail "the File menu did not open"
+    xdotool key "$@"
+}
