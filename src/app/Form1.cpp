@@ -74,6 +74,9 @@ QFont HexFont() {
     return font;
 }
 
+constexpr const char* kNoWorkImage =
+    "The programmer keeps the image it works on in that file and cannot start without it.";
+
 FormServices WithWorkFile(FormServices services) {
     if (services.workFile.empty()) {
         services.workFile = image::WorkFilePath();
@@ -216,22 +219,24 @@ void Form1::showEvent(QShowEvent* event) {
     }
 }
 
-void Form1::Form_Load() {
+bool Form1::Form_Load() {
     SetDeviceCommandsEnabled(false);
-    InitWorkImage();
+    return InitWorkImage();
 }
 
-void Form1::InitWorkImage() {
+bool Form1::InitWorkImage() {
     QCoreApplication::processEvents();
     try {
         work_.create();
     } catch (const image::FileError& error) {
-        // Nothing is written through whatever stands at the name; the window
-        // stays up so the user can read why.
-        reportFailure(error.what());
-        return;
+        // Nothing is written through whatever stands at the name. A window
+        // without its working image would take Reads and keep nothing of
+        // them, so the program must not go on.
+        reportFailure(std::string(error.what()) + "\n" + kNoWorkImage);
+        return false;
     }
     ShowImage();
+    return true;
 }
 
 void Form1::Form_Unload() {

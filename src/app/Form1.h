@@ -50,8 +50,9 @@ public:
     ~Form1() override;
 
     // Start-up, before the window is first shown, and shut-down, however the
-    // window is closed.
-    void Form_Load();
+    // window is closed. Start-up is false when the working image cannot be
+    // made: the user has been told why, and the window must not be shown.
+    bool Form_Load();
     void Form_Unload();
 
     void mnuOpen_Click();
@@ -67,7 +68,7 @@ public:
     void cmdRead_Click() { mnuRead_Click(); }
     void cmdWrite_Click() { mnuWrite_Click(); }
 
-    void InitWorkImage();
+    bool InitWorkImage();
 
     // seams::CommandView
     void setStatusText(const std::string& text) override;

@@ -53,7 +53,9 @@ int main(int argc, char* argv[]) {
     services.workFile = workFile;
     app::Form1 form(services);
     app::CloseOnSignal closeOnSignal(&form);
-    form.Form_Load();
+    if (!form.Form_Load()) {
+        return 1;
+    }
     form.show();
     return application.exec();
 }

@@ -30,7 +30,7 @@ std::string StatusText(app::Form1& form) {
 TEST(Lifecycle, StartCreatesTheImageAndEveryWayOfClosingDeletesIt) {
     for (const char* way : {"Exit", "close"}) {
         FormFixture f;
-        f.form->Form_Load();
+        EXPECT_TRUE(f.form->Form_Load());
         f.form->show();
         EXPECT_EQ(ReadFile(f.workFile()), std::vector<std::uint8_t>(256, 0xFF));
         if (std::string(way) == "Exit") {
@@ -59,16 +59,18 @@ TEST(Lifecycle, ALeftOverImageIsReplaced) {
     EXPECT_EQ(ReadFile(f.workFile()), std::vector<std::uint8_t>(256, 0xFF));
 }
 
-TEST(Lifecycle, SomethingPlantedThatCannotBeReplacedIsToldAndLeftAlone) {
+TEST(Lifecycle, SomethingPlantedThatCannotBeReplacedStopsTheStartAndIsLeftAlone) {
     FormFixture f;
     std::filesystem::create_directory(f.workFile());
-    f.form->Form_Load();
-    EXPECT_EQ(f.log, std::vector<std::string>{
-                         BoxEntry(seams::MsgStyle::Critical, "",
-                                  "Cannot replace " + f.workFile().string() + ": Is a directory")});
-    EXPECT_TRUE(f.form->Text3->toPlainText().isEmpty());
+    WriteFile(f.workFile() / "inside", {0x01});
+    EXPECT_FALSE(f.form->Form_Load()) << "the window must not run without its working image";
+    EXPECT_EQ(f.log, std::vector<std::string>{BoxEntry(
+                         seams::MsgStyle::Critical, "",
+                         "Cannot replace " + f.workFile().string() +
+                             ": Is a directory\nThe programmer keeps the image it works on in "
+                             "that file and cannot start without it.")});
     f.form->close();
-    EXPECT_TRUE(std::filesystem::is_directory(f.workFile()))
+    EXPECT_EQ(ReadFile(f.workFile() / "inside"), std::vector<std::uint8_t>{0x01})
         << "shut-down deletes only its own file";
 }
 

@@ -3,7 +3,8 @@
 # checks what a technician sees at start and after closing it: the window,
 # polo.tmp with 256 x 0xFF while it runs, and polo.tmp gone afterwards, by
 # File > Exit and by a termination signal. A second copy must refuse to run
-# and leave the first one's image alone.
+# and leave the first one's image alone, and so must a copy that finds
+# something at polo.tmp's place that it cannot replace.
 set -euo pipefail
 source "$(dirname "$0")/xvfb.sh"
 
@@ -45,5 +46,19 @@ wait_for_window "TORVEN Programmer" >/dev/null || fail "no window on the second 
 kill -TERM "$pid"
 wait_for_exit "$pid" || fail "SIGTERM did not end the programmer"
 [ ! -e "$work/polo.tmp" ] || fail "polo.tmp is left after SIGTERM"
+
+# 4. A folder planted at polo.tmp's place: the programmer says so and does
+# not start, rather than run with no working image to keep a Read in.
+mkdir "$work/polo.tmp"
+touch "$work/polo.tmp/inside"
+"$programmer" &
+pid=$!
+box=$(wait_for_window "Varnello") || fail "no message about the folder at polo.tmp"
+xdotool windowfocus --sync "$box" key Return
+wait_for_exit "$pid" || fail "the programmer went on without its working image"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 1 ] || fail "refusing to start ended with status $status, not 1"
+[ -e "$work/polo.tmp/inside" ] || fail "the folder at polo.tmp was touched"
 
 echo "window under Xvfb: ok"
