@@ -1,5 +1,9 @@
 #include "app/CloseOnSignal.h"
 
+#include "device/SerialLink.h"
+
+#include <QApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -17,9 +21,31 @@ extern "C" void NoteSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto ignored = ::write(signalPipe[0], &byte, 1);
 }
+
+// Innermost first, so each closes into the box or dialog that opened it.
+void CloseModalWindows() {
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup) {
+            break;
+        }
+    }
+    while (QWidget* box = QApplication::activeModalWidget()) {
+        // close() answers a message box with its Escape button (Cancel for a
+        // question) and rejects a dialog; a box that refuses is hidden, which
+        // ends its wait with no button chosen.
+        if (!box->close()) {
+            box->hide();
+        }
+        if (QApplication::activeModalWidget() == box) {
+            break;
+        }
+    }
+}
 } // namespace
 
-CloseOnSignal::CloseOnSignal(QWidget* window) : window_(window) {
+CloseOnSignal::CloseOnSignal(QWidget* window, const device::SerialLink& link)
+    : window_(window), link_(link) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         return;
     }
@@ -27,7 +53,11 @@ CloseOnSignal::CloseOnSignal(QWidget* window) : window_(window) {
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const auto ignored = ::read(signalPipe[1], &byte, 1);
-        window_->close();
+        if (!requested_) {
+            requested_ = true;
+            qApp->installEventFilter(this);
+        }
+        carryOut();
     });
     struct sigaction action {};
     action.sa_handler = NoteSignal;
@@ -42,6 +72,33 @@ CloseOnSignal::~CloseOnSignal() {
     for (int signal : kSignals) {
         std::signal(signal, SIG_DFL);
     }
+    for (int& end : signalPipe) {
+        if (end >= 0) {
+            ::close(end);
+            end = -1;
+        }
+    }
+}
+
+void CloseOnSignal::carryOut() {
+    // Cutting an exchange short could leave a cell half programmed; the
+    // command closes the link at each of its endings, and shows its box after.
+    if (!link_.isOpen()) {
+        CloseModalWindows();
+    }
+    // During a command the window puts this off until the command has ended.
+    window_->close();
+}
+
+bool CloseOnSignal::eventFilter(QObject* target, QEvent* event) {
+    // A box opened once the signal has come (the one that ends an exchange,
+    // or one more of the same command) is closed from inside its own wait:
+    // closed while it is still being shown, its wait would never end.
+    if (event->type() == QEvent::Show && target->isWidgetType() &&
+        static_cast<QWidget*>(target)->isWindow()) {
+        QMetaObject::invokeMethod(this, &CloseOnSignal::carryOut, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 } // namespace app

@@ -39,7 +39,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& 
 seams::MsgAnswer QtMessageBox::show(const std::string& text, seams::MsgStyle style,
                                     const std::string& title) {
     auto box = MakeMessageBox(parent_, text, style, title);
-    return box->exec() == QMessageBox::Cancel ? seams::MsgAnswer::Cancel : seams::MsgAnswer::Ok;
+    box->exec();
+    // Only the OK button itself says yes: a box closed any other way (Escape,
+    // the title bar, a shut-down) must not start a Write.
+    return box->clickedButton() == box->button(QMessageBox::Ok) ? seams::MsgAnswer::Ok
+                                                                : seams::MsgAnswer::Cancel;
 }
 
 } // namespace app

@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
     services.ports = options.ports;
     services.workFile = workFile;
     app::Form1 form(services);
-    app::CloseOnSignal closeOnSignal(&form);
+    app::CloseOnSignal closeOnSignal(&form, MSComm1);
     if (!form.Form_Load()) {
         return 1;
     }

@@ -2,10 +2,14 @@
 #include "app/QtMessageBox.h"
 #include "files/OpenImage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using seams::MsgStyle;
@@ -58,4 +62,22 @@ TEST(FileDialogFilter, TheOpenFilterShowsItsTwoDescriptionsAndAllFilesMatchesEve
     EXPECT_EQ(combo->itemText(0), "bin files (*.bin)");
     EXPECT_EQ(combo->itemText(1), "All Files (*.*)");
     EXPECT_EQ(filters[1], "All Files (*.*) (*)") << "a name without a dot must match too";
+}
+
+TEST(MessageBoxAnswer, OnlyTheOkButtonSaysYes) {
+    const std::vector<std::pair<std::string, std::function<void(QMessageBox&)>>> ways = {
+        {"OK", [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }},
+        {"Cancel", [](QMessageBox& box) { box.button(QMessageBox::Cancel)->click(); }},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"close", [](QMessageBox& box) { box.close(); }},
+        {"reject", [](QMessageBox& box) { box.reject(); }},
+        {"hide", [](QMessageBox& box) { box.hide(); }},
+    };
+    for (const auto& [way, act] : ways) {
+        QTimer::singleShot(
+            0, [&act] { act(*qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); });
+        const auto answer =
+            app::QtMessageBox(nullptr).show("Are you sure?", MsgStyle::OkCancel, "Write");
+        EXPECT_EQ(answer, way == "OK" ? seams::MsgAnswer::Ok : seams::MsgAnswer::Cancel) << way;
+    }
 }

@@ -51,6 +51,15 @@ wait_for_exit() { # pid
     wait_until has_ended "$1"
 }
 
+# Presses a push button of the programmer's window, given the button's left
+# edge in pixels; all three share one row just below the menu bar.
+press_button() { # window left
+    local X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local menu_bar=$((HEIGHT - 355))
+    xdotool mousemove --window "$1" $(($2 + 40)) $((menu_bar + 20)) click 1
+}
+
 windows_shown() { # pid count: that many windows of the process are on screen
     [ "$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l)" -eq "$2" ]
 }
