@@ -12,11 +12,20 @@ namespace app {
 // released when the process ends, however it ends.
 class SingleInstance {
 public:
-    enum class Result { Acquired, AlreadyRunning, Failed };
+    enum class Result {
+        Acquired,
+        AlreadyRunning,
+        // The copy that holds the lock is gone, but its lock cannot be taken
+        // over: it belongs to another user in a folder where only its owner
+        // may remove it (the shared /tmp when TMPDIR is unset).
+        LeftBehind,
+        Failed
+    };
 
     explicit SingleInstance(const std::filesystem::path& workFile);
     Result acquire();
-    // Why acquire() failed, with the lock file's name.
+    // What the user must read when acquire() neither acquired nor found
+    // another copy running: the lock file's name, why, and what to do.
     const std::string& failure() const { return failure_; }
 
 private:

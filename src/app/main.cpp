@@ -41,6 +41,7 @@ int main(int argc, char* argv[]) {
         app::QtMessageBox(nullptr).show("The programmer is already running.",
                                         seams::MsgStyle::Critical, "");
         return 1;
+    case app::SingleInstance::Result::LeftBehind:
     case app::SingleInstance::Result::Failed:
         app::QtMessageBox(nullptr).show(instance.failure(), seams::MsgStyle::Critical, "");
         return 1;
