@@ -72,6 +72,7 @@ CloseOnSignal::~CloseOnSignal() {
     for (int signal : kSignals) {
         std::signal(signal, SIG_DFL);
     }
+    delete notifier_;
     for (int& end : signalPipe) {
         if (end >= 0) {
             ::close(end);
