@@ -13,7 +13,10 @@ struct sigaction previous[sizeof kHeld / sizeof kHeld[0]];
 struct sigaction previousPipe;
 
 extern "C" void Hold(int signal) {
-    if (signal == SIGINT && ++interrupts >= 2) {
+    if (signal == SIGINT) {
+        interrupts = interrupts + 1;
+    }
+    if (signal == SIGINT && interrupts >= 2) {
         ::signal(SIGINT, SIG_DFL);
         ::raise(SIGINT);
         return;
