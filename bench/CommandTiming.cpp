@@ -2,7 +2,7 @@
 
 #include "app/Form1.h"
 #include "bench/TimedMessages.h"
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
 #include "support/SimProcess.h"
 #include "support/TempFolder.h"
 
@@ -58,7 +58,7 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
     // simulator's clock is then level with the wall clock, as a real line's is.
     const auto line = folder / "com1";
     const device::PortMap ports{line.string(), "/dev/null"};
-    device::MSComm port(ports.port(1));
+    device::SerialPort port(ports.port(1));
     TimedMessages messages;
     app::FormServices services;
     services.link = &port;

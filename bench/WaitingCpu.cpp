@@ -2,7 +2,7 @@
 
 #include "device/DeviceCommands.h"
 #include "device/InterruptedWriteFolder.h"
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
 #include "support/Recorder.h"
 #include "support/SimProcess.h"
 #include "support/TempFolder.h"
@@ -43,7 +43,7 @@ std::vector<WaitingCpu> MeasureWaitingCpu(const Settings& settings) {
     testing_support::TempFolder folder;
     // A device in its bootstrap that is sent nothing never sends anything.
     testing_support::SimProcess sim(folder.path(), settings.device.options());
-    device::MSComm port(device::PortName{"COM1", sim.device()});
+    device::SerialPort port(device::PortName{"COM1", sim.device()});
     std::string reason;
     if (!port.open(reason)) {
         throw std::runtime_error("cannot open " + sim.device() + ": " + reason);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/seams/CommandView.h"
-#include "app/seams/MessageBox.h"
 #include "device/Clock.h"
 #include "device/DeviceCommands.h"
 #include "device/InterruptedWrites.h"
@@ -10,6 +8,8 @@
 #include "editor/ProcessWaiter.h"
 #include "files/FileDialog.h"
 #include "image/WorkImage.h"
+#include "seams/CommandView.h"
+#include "seams/MessageBox.h"
 
 #include <QMainWindow>
 

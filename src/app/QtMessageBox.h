@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/seams/MessageBox.h"
+#include "seams/MessageBox.h"
 
 #include <QMessageBox>
 

@@ -3,7 +3,7 @@
 #include "app/Form1.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
 #include "image/TempDir.h"
 #include "torven/Version.h"
 
@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    device::MSComm MSComm1(options.ports.port(1));
+    device::SerialPort MSComm1(options.ports.port(1));
     app::FormServices services;
     services.link = &MSComm1;
     services.ports = options.ports;

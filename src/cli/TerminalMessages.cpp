@@ -8,20 +8,12 @@ namespace cli {
 namespace {
 constexpr const char* kAreYouSure = "Are you sure?";
 
-// The write report ends its first line with CR LF and its list with a space,
-// as the window's box shows it; a terminal wants plain line ends.
-std::string ForTerminal(const std::string& text) {
-    std::string lines;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue;
-        }
-        lines.push_back(text[i]);
+// One line end after each message, whatever the message ended with.
+std::string ForTerminal(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.pop_back();
     }
-    while (!lines.empty() && std::isspace(static_cast<unsigned char>(lines.back()))) {
-        lines.pop_back();
-    }
-    return lines;
+    return text;
 }
 
 bool IsYes(std::string answer) {

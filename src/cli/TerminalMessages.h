@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/seams/MessageBox.h"
 #include "cli/Console.h"
+#include "seams/MessageBox.h"
 
 #include <istream>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/seams/CommandView.h"
 #include "cli/Console.h"
+#include "seams/CommandView.h"
 
 namespace cli {
 

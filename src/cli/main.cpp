@@ -3,7 +3,7 @@
 #include "cli/HeldSignals.h"
 #include "cli/Session.h"
 #include "device/InterruptedWriteFolder.h"
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
 #include "files/ReadBackup.h"
 #include "torven/Version.h"
 
@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(qtArgc, argv);
 
     // Messages name a port given by its device by that device alone.
-    device::MSComm link(device::PortName{"", arguments.port});
+    device::SerialPort link(device::PortName{"", arguments.port});
     device::SteadyClock clock;
     device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder());
     cli::Terminal terminal{std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1,

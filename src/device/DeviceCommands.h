@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/seams/CommandView.h"
-#include "app/seams/MessageBox.h"
 #include "device/Clock.h"
 #include "device/DeviceImage.h"
 #include "device/InterruptedWrites.h"
 #include "device/SerialLink.h"
+#include "seams/CommandView.h"
+#include "seams/MessageBox.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "editor/EditImage.h"
 
-#include "editor/ShellWait.h"
+#include "editor/RunAndWait.h"
 #include "image/FileError.h"
 
 namespace editor {
@@ -10,7 +10,7 @@ void EditImage(image::WorkImage& work, seams::CommandView& view, seams::MessageB
     work.close();
     const auto missing = MissingPrograms(choice);
     if (missing.empty()) {
-        ShellWait::RunAndWait(EditorCommandLine(choice, work.path()), waiter);
+        ShellWait::RunAndWait(EditorWords(choice, work.path()), waiter);
     } else {
         messages.show(MissingProgramsMessage(missing), seams::MsgStyle::Critical, "");
     }

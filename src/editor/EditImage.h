@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/seams/CommandView.h"
-#include "app/seams/MessageBox.h"
 #include "editor/EditorChoice.h"
 #include "editor/ProcessWaiter.h"
 #include "image/WorkImage.h"
+#include "seams/CommandView.h"
+#include "seams/MessageBox.h"
 
 namespace editor {
 

@@ -1,7 +1,5 @@
 #include "editor/EditorChoice.h"
 
-#include "editor/CommandWords.h"
-
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -55,14 +53,11 @@ bool OwnsTerminal(int in, int out) {
     return foreground >= 0 && foreground == ::getpgrp();
 }
 
-std::string EditorCommandLine(const EditorChoice& choice, const std::filesystem::path& file) {
-    std::string line;
-    for (const auto& word : choice.words) {
-        line += QuoteArgument(word);
-        line += ' ';
-    }
-    line += QuoteArgument(std::filesystem::absolute(file).string());
-    return line;
+std::vector<std::string> EditorWords(const EditorChoice& choice,
+                                     const std::filesystem::path& file) {
+    std::vector<std::string> words = choice.words;
+    words.push_back(std::filesystem::absolute(file).string());
+    return words;
 }
 
 } // namespace editor

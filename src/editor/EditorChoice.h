@@ -43,9 +43,8 @@ std::vector<std::string> MissingPrograms(const EditorChoice& choice);
 // them.
 std::string MissingProgramsMessage(const std::vector<std::string>& missing);
 
-// The command line for RunAndWait: the choice's words and the file's
-// absolute path, each quoted so that SplitCommandLine gives them back
-// unchanged. The path is absolute so that it cannot be read as an option.
-std::string EditorCommandLine(const EditorChoice& choice, const std::filesystem::path& file);
+// What RunAndWait starts: the choice's words and the file's absolute path,
+// absolute so that it cannot be read as an option.
+std::vector<std::string> EditorWords(const EditorChoice& choice, const std::filesystem::path& file);
 
 } // namespace editor

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/seams/CommandView.h"
-#include "app/seams/MessageBox.h"
 #include "files/FileDialog.h"
 #include "image/WorkImage.h"
+#include "seams/CommandView.h"
+#include "seams/MessageBox.h"
 
 #include <cstdint>
 #include <span>

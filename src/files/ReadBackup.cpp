@@ -190,14 +190,4 @@ KeptBackup KeepBackup(const std::filesystem::path& folder, std::span<const std::
     return kept;
 }
 
-KeptBackup KeepReadBackup(const std::filesystem::path& folder, image::WorkImage& work,
-                          const std::string& port) {
-    work.positionStart();
-    const auto bytes = work.readBlock(image::WorkImage::kSize);
-    if (bytes.size() != image::WorkImage::kSize) {
-        throw image::FileError("read", work.path(), "it holds fewer than 256 bytes");
-    }
-    return KeepBackup(folder, bytes, port, std::chrono::system_clock::now());
-}
-
 } // namespace files

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "image/WorkImage.h"
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -42,10 +40,5 @@ struct KeptBackup {
 // image::FileError naming what failed and why.
 KeptBackup KeepBackup(const std::filesystem::path& folder, std::span<const std::uint8_t> bytes,
                       const std::string& port, std::chrono::system_clock::time_point when);
-
-// After a completed Read the working image holds the device's 256 bytes at
-// offsets 0-255; those are kept, stamped with the present time.
-KeptBackup KeepReadBackup(const std::filesystem::path& folder, image::WorkImage& work,
-                          const std::string& port);
 
 } // namespace files

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/seams/MessageBox.h"
 #include "files/FileDialog.h"
 #include "image/WorkImage.h"
+#include "seams/MessageBox.h"
 
 namespace files {
 

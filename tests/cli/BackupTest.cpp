@@ -111,18 +111,6 @@ TEST(KeepBackup, AFolderThatCannotBeMadeIsNamedWithTheReason) {
     }
 }
 
-TEST(KeepReadBackup, KeepsTheFirst256BytesOfTheWorkingImage) {
-    TempFolder temp;
-    image::WorkImage work(temp / "polo.tmp");
-    work.create();
-    auto longer = Ramp(300, 0x20); // an editor can leave the working file longer
-    work.positionStart();
-    work.writeBlock(longer);
-    const auto kept = files::KeepReadBackup(temp / "backups", work, "COM2 (/dev/ttyS1)");
-    EXPECT_EQ(ReadFile(kept.file), Ramp(256, 0x20));
-    EXPECT_NE(kept.indexLine.find("\tCOM2 (/dev/ttyS1)\t"), std::string::npos);
-}
-
 // A file size limit stands in for a full disk and binds root too; the backup
 // file (256 bytes) fits under it, the index line does not, or only in part.
 TEST(KeepBackup, AnIndexLineThatCannotBeWrittenTakesItsBackupAlong) {

@@ -110,12 +110,18 @@ TEST(TerminalMessages, ErrorsGoToStandardErrorUnderTheStepResultsToStandardOutpu
     messages.setStep("read");
     messages.show("MCU not respond", MsgStyle::Critical, "Read");
     messages.show("Reading is finished", MsgStyle::Information, "Read");
-    messages.setStep("write");
-    messages.show("Writing is finished. Number of errors=2\r\n05 1A ", MsgStyle::Ok, "");
-    messages.show("Writing is finished. Number of errors=0\r\n", MsgStyle::Ok, "");
+    messages.show("MCU is ready\n", MsgStyle::Information, "");
     EXPECT_EQ(s.err.str(), "torvenctl: MCU not respond\ntorvenctl: read: MCU not respond\n");
-    EXPECT_EQ(s.out.str(), "Reading is finished\n"
-                           "Writing is finished. Number of errors=2\n05 1A\n"
+    EXPECT_EQ(s.out.str(), "Reading is finished\nMCU is ready\n");
+}
+
+TEST(TerminalView, TheWriteReportIsTheCountThenTheOffsetsOnALineOfTheirOwn) {
+    Streams s;
+    cli::Console console(s.out, s.err, false);
+    cli::TerminalView view(console);
+    view.ReportWrite({0x05, 0x1A});
+    view.ReportWrite({});
+    EXPECT_EQ(s.out.str(), "Writing is finished. Number of errors=2\n05 1A\n"
                            "Writing is finished. Number of errors=0\n");
 }
 

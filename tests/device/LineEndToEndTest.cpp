@@ -2,7 +2,7 @@
 // microcontroller serving a pseudo-terminal: the same exchanges the scripted
 // tests check, now over a real line with the real loader running.
 #include "app/Form1.h"
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
 #include "support/DeviceFixture.h"
 #include "support/FakeFileDialog.h"
 #include "support/SimProcess.h"
@@ -28,7 +28,7 @@ struct LineFixture {
     std::vector<std::string> log;
     Recorder window{log};
     std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<device::MSComm> port;
+    std::unique_ptr<device::SerialPort> port;
     device::InterruptedWriteFolder interrupted{folder / "interrupted"};
     std::unique_ptr<device::DeviceCommands> commands;
     device::SteadyClock clock;
@@ -37,7 +37,7 @@ struct LineFixture {
         WriteFile(folder / "device.bin", Ramp(256, 0x30));
         options.insert(options.begin(), {"--image", (folder / "device.bin").string()});
         sim = std::make_unique<SimProcess>(folder.path(), options);
-        port = std::make_unique<device::MSComm>(device::PortName{"COM1", sim->device()});
+        port = std::make_unique<device::SerialPort>(device::PortName{"COM1", sim->device()});
         commands =
             std::make_unique<device::DeviceCommands>(*port, clock, interrupted, window, window);
     }
@@ -96,7 +96,7 @@ TEST(OverTheLine, APortThatDoesNotExistIsNamedWithTheSystemsReason) {
     TempFolder folder;
     std::vector<std::string> log;
     Recorder window(log);
-    device::MSComm port(device::PortName{"COM1", (folder / "no-such-port").string()});
+    device::SerialPort port(device::PortName{"COM1", (folder / "no-such-port").string()});
     device::SteadyClock clock;
     device::InterruptedWriteFolder interrupted(folder / "interrupted");
     device::DeviceCommands commands(port, clock, interrupted, window, window);

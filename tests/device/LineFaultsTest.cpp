@@ -1,7 +1,7 @@
 // What only a real line shows of a unit or a cable misbehaving: the simulated
 // microcontroller on a pseudo-terminal, through the real serial class.
 #include "device/InterruptedWriteFolder.h"
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
 #include "support/DeviceFixture.h"
 #include "support/SimProcess.h"
 #include "support/WindowOnLine.h"
@@ -24,7 +24,7 @@ struct Line {
     std::vector<std::string> log;
     Recorder window{log};
     std::unique_ptr<SimProcess> sim;
-    device::MSComm port{{}};
+    device::SerialPort port{{}};
     device::InterruptedWriteFolder interrupted{folder / "interrupted"};
     device::SteadyClock clock;
     device::DeviceCommands commands{port, clock, interrupted, window, window};
@@ -58,7 +58,7 @@ TEST(LineFaults, ASecondProgramOnThePortIsRefusedByAnyNameAndTheFirstIsUndisturb
     ASSERT_TRUE(line.port.open(reason)) << reason;
     line.port.Output(device::kReadCommand);
     for (const auto& name : {line.sim->device(), link.string()}) {
-        device::MSComm second({"", name});
+        device::SerialPort second({"", name});
         std::string why;
         EXPECT_FALSE(second.open(why)) << name;
         EXPECT_TRUE(why.starts_with("the port is in use by another program")) << why;
@@ -71,7 +71,7 @@ TEST(LineFaults, ASecondProgramOnThePortIsRefusedByAnyNameAndTheFirstIsUndisturb
     }
     EXPECT_EQ(received, kUnit);
     line.port.close();
-    device::MSComm after({"", link.string()});
+    device::SerialPort after({"", link.string()});
     EXPECT_TRUE(after.open(reason)) << "free again once closed: " << reason;
 }
 

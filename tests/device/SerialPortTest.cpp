@@ -1,6 +1,7 @@
 // The serial class on a plain pseudo-terminal of the test's own: what the
 // line holds when the port opens, and the settings it leaves on the device.
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
+
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ struct PseudoTerminal {
 };
 
 // Waits for the port's next byte, at most the receive time-out.
-std::optional<std::uint8_t> NextByte(device::MSComm& port) {
+std::optional<std::uint8_t> NextByte(device::SerialPort& port) {
     for (int tries = 0; tries < 100 && port.InBufferCount() == 0; ++tries) {
         port.waitForData(std::chrono::milliseconds(20));
     }
@@ -58,7 +59,7 @@ TEST(SerialPort, BytesOnTheLineBeforeThePortOpensAreNotTakenForAnAnswer) {
     // What a unit sent while no command listened: the end of an earlier
     // transfer, or noise.
     line.unitSends({0x11, 0x22, 0x33});
-    device::MSComm port({"COM1", line.path});
+    device::SerialPort port({"COM1", line.path});
     std::string reason;
     ASSERT_TRUE(port.open(reason)) << reason;
     line.unitSends({0x5A});
@@ -77,7 +78,7 @@ TEST(SerialPort, OpensAt9600Baud8DataBitsNoParityOneStopBitNoFlowControl) {
     before.c_iflag |= IXON | IXOFF;
     ::tcsetattr(line.device, TCSANOW, &before);
 
-    device::MSComm port({"COM1", line.path});
+    device::SerialPort port({"COM1", line.path});
     std::string reason;
     ASSERT_TRUE(port.open(reason)) << reason;
     termios now{};

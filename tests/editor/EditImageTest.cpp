@@ -147,12 +147,11 @@ TEST(EditImage, AProgramThatHandsOnAndEndsIsNotWaitedFor) {
     const auto pidFile = f.folder / "helper.pid";
     f.standIns.write("hexedit",
                      "sleep 30 </dev/null >/dev/null 2>&1 &\necho $! > '" + pidFile.string() + "'");
-    const auto start = std::chrono::steady_clock::now();
     f.edit();
-    const auto took = std::chrono::steady_clock::now() - start;
     const pid_t helper = std::stoi(ReadText(pidFile));
+    // Edit is back while the program the editor handed on to still runs.
+    EXPECT_EQ(::kill(helper, 0), 0);
     ::kill(helper, SIGKILL);
-    EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_EQ(f.log, kShown);
     EXPECT_EQ(f.work->readAll(), Fresh());
 }

@@ -86,11 +86,16 @@ pid_t Spawn(std::vector<std::string> words) {
 }
 
 // Waits through app::EventLoopWaiter, with a safety net that kills the
-// child should the wait not end by itself. Counts the event loop's turns.
-int TicksWhileWaiting(pid_t pid) {
+// child should the wait not end by itself. Counts the event loop's turns;
+// the third creates `release`, if given.
+int TicksWhileWaiting(pid_t pid, const std::string& release = {}) {
     int ticks = 0;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks == 3 && !release.empty()) {
+            std::ofstream{release};
+        }
+    });
     tick.start(20);
     QTimer safety;
     safety.setSingleShot(true);
@@ -104,14 +109,20 @@ int TicksWhileWaiting(pid_t pid) {
 }
 
 TEST(EventLoopWaiter, RunsTheEventLoopUntilTheChildEndsAndReapsIt) {
-    const pid_t pid = Spawn({"sleep", "0.3"});
-    EXPECT_GE(TicksWhileWaiting(pid), 5);
+    // The child ends only once the event loop has turned three times: a wait
+    // that blocked the loop would never see it end.
+    testing_support::TempFolder folder;
+    const std::string release = (folder / "release").string();
+    const pid_t pid = Spawn({"sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.01; done", release});
+    EXPECT_GE(TicksWhileWaiting(pid, release), 3);
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << "no child left behind";
 }
 
 TEST(EventLoopWaiter, AChildThatEndedBeforeTheWaitIsNotMissed) {
     const pid_t pid = Spawn({"true"});
-    ::usleep(200000);
+    // Until it has ended, without reaping it.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
     TicksWhileWaiting(pid);
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
 }

@@ -1,5 +1,4 @@
 #include "EditWindow.h"
-#include "editor/CommandWords.h"
 #include "editor/EditorChoice.h"
 
 #include <QTimer>
@@ -11,7 +10,6 @@
 #include <unistd.h>
 
 using namespace testing_support;
-using editor::QuoteArgument;
 
 namespace {
 
@@ -20,7 +18,7 @@ namespace {
 class Tmux {
 public:
     explicit Tmux(std::filesystem::path socket)
-        : socket_(std::move(socket)), prefix_("tmux -S " + QuoteArgument(socket_.string()) + " ") {}
+        : socket_(std::move(socket)), prefix_("tmux -S " + ShellQuoted(socket_.string()) + " ") {}
     ~Tmux() { run("kill-server 2>/dev/null"); }
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
@@ -73,7 +71,7 @@ TEST(RealHexedit, AByteChangedAndSavedThereShowsInTheView) {
     const Tmux tmux(w.folder / "tmux.sock");
     // The window lasts as long as the session, but 30 seconds at most, so
     // that a wait that never lets the test type cannot hold up the run.
-    w.standIns.write("xterm", "sock=" + QuoteArgument(tmux.socket().string()) + R"(
+    w.standIns.write("xterm", "sock=" + ShellQuoted(tmux.socket().string()) + R"(
 [ "$1" = -e ] && shift
 unset TMUX
 tmux -f /dev/null -S "$sock" new-session -d -x 120 -y 40 "$@" || exit 1

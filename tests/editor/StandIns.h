@@ -43,6 +43,9 @@ private:
     std::chrono::milliseconds limit_;
 };
 
+// The word in single quotes for a shell script, each ' written as '\''.
+std::string ShellQuoted(const std::string& word);
+
 // Reads a whole text file ("" when it is missing).
 std::string ReadText(const std::filesystem::path& path);
 

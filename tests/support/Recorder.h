@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/seams/CommandView.h"
-#include "app/seams/MessageBox.h"
+#include "seams/CommandView.h"
+#include "seams/MessageBox.h"
 
 #include <deque>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "app/Form1.h"
 #include "device/InterruptedWriteFolder.h"
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
 #include "support/Recorder.h"
 
 #include <filesystem>
@@ -30,7 +30,7 @@ struct WindowOnLine {
     }
 
     device::PortMap ports;
-    device::MSComm port;
+    device::SerialPort port;
     device::InterruptedWriteFolder interrupted;
     std::vector<std::string> log;
     Recorder messages{log};

@@ -1,6 +1,4 @@
-#include "editor/ShellWait.h"
-
-#include "editor/CommandWords.h"
+#include "editor/RunAndWait.h"
 
 #include <csignal>
 #include <spawn.h>
@@ -36,13 +34,14 @@ private:
 };
 } // namespace
 
-void RunAndWait(const std::string& commandLine, editor::ProcessWaiter& waiter) {
-    auto words = editor::SplitCommandLine(commandLine);
-    if (!words || words->empty()) {
+void RunAndWait(const std::vector<std::string>& words, editor::ProcessWaiter& waiter) {
+    if (words.empty()) {
         return;
     }
+    // posix_spawnp takes the words as they stand; it only wants them mutable.
+    std::vector<std::string> copies = words;
     std::vector<char*> argv;
-    for (auto& word : *words) {
+    for (auto& word : copies) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);

@@ -6,7 +6,7 @@
 
 namespace device {
 
-// The serial port: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
+// The serial-port adapter behind SerialLink: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
 // control, raw, so every byte value passes unchanged both ways.
 //
 // Two programs must never share one port: a second one would flush and
@@ -19,12 +19,12 @@ namespace device {
 // Waiting runs a local event loop that ends on the first received byte, a
 // line error or the time-out: it blocks in the operating system, and the
 // window keeps painting meanwhile.
-class MSComm : public SerialLink {
+class SerialPort : public SerialLink {
 public:
-    explicit MSComm(PortName port);
-    ~MSComm() override;
-    MSComm(const MSComm&) = delete;
-    MSComm& operator=(const MSComm&) = delete;
+    explicit SerialPort(PortName port);
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
 
     const PortName& port() const override { return port_; }
     void select(const PortName& port) override { port_ = port; }

@@ -1,4 +1,4 @@
-#include "device/MSComm.h"
+#include "device/SerialPort.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -17,16 +17,16 @@ constexpr const char* kBusy =
     "program or a modem manager). Close that program, or choose another port.";
 } // namespace
 
-MSComm::MSComm(PortName port) : port_(std::move(port)) {
+SerialPort::SerialPort(PortName port) : port_(std::move(port)) {
     QObject::connect(&serial_, &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError error) { noteError(error); });
 }
 
-MSComm::~MSComm() {
+SerialPort::~SerialPort() {
     close();
 }
 
-void MSComm::noteError(QSerialPort::SerialPortError error) {
+void SerialPort::noteError(QSerialPort::SerialPortError error) {
     // A hang-up or an unplugged adapter shows as a resource error; after it
     // no byte will arrive, so the waiting command ends at once.
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
@@ -35,7 +35,7 @@ void MSComm::noteError(QSerialPort::SerialPortError error) {
     }
 }
 
-bool MSComm::lockDevice(std::string& reason) {
+bool SerialPort::lockDevice(std::string& reason) {
     // Opening a terminal device for the lock alone changes nothing on the
     // line: no settings, no flush.
     const int fd = ::open(port_.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -53,14 +53,14 @@ bool MSComm::lockDevice(std::string& reason) {
     return true;
 }
 
-void MSComm::unlockDevice() {
+void SerialPort::unlockDevice() {
     if (lockFd_ >= 0) {
         ::close(lockFd_); // releases the lock
         lockFd_ = -1;
     }
 }
 
-bool MSComm::open(std::string& reason) {
+bool SerialPort::open(std::string& reason) {
     failed_ = false;
     if (!lockDevice(reason)) {
         return false;
@@ -91,14 +91,14 @@ bool MSComm::open(std::string& reason) {
     return true;
 }
 
-void MSComm::close() {
+void SerialPort::close() {
     if (serial_.isOpen()) {
         serial_.close();
     }
     unlockDevice();
 }
 
-void MSComm::Output(std::uint8_t byte) {
+void SerialPort::Output(std::uint8_t byte) {
     if (!serial_.isOpen() || failed_) {
         return;
     }
@@ -110,7 +110,7 @@ void MSComm::Output(std::uint8_t byte) {
     serial_.flush();
 }
 
-int MSComm::InBufferCount() {
+int SerialPort::InBufferCount() {
     if (!serial_.isOpen()) {
         return 0;
     }
@@ -121,13 +121,13 @@ int MSComm::InBufferCount() {
     return static_cast<int>(serial_.bytesAvailable());
 }
 
-std::uint8_t MSComm::Input() {
+std::uint8_t SerialPort::Input() {
     char c = 0;
     serial_.getChar(&c);
     return static_cast<std::uint8_t>(c);
 }
 
-void MSComm::discardInput() {
+void SerialPort::discardInput() {
     if (!serial_.isOpen()) {
         return;
     }
@@ -135,7 +135,7 @@ void MSComm::discardInput() {
     serial_.readAll();
 }
 
-void MSComm::waitForData(std::chrono::microseconds timeout) {
+void SerialPort::waitForData(std::chrono::microseconds timeout) {
     if (!serial_.isOpen() || failed_ || serial_.bytesAvailable() > 0) {
         return;
     }
