@@ -1,6 +1,29 @@
 #include "app/CommandLine.h"
 
+#include <QCommandLineParser>
+
+#include <utility>
+
 namespace app {
+
+QString RefusedOption(const QCommandLineParser& parser, const QStringList& words,
+                      const QStringList& takingValues) {
+    for (const QString& word : words.mid(1)) {
+        if (word == QLatin1String("--")) {
+            break;
+        }
+        if (word.size() < 2 || !word.startsWith(QLatin1Char('-'))) {
+            continue;
+        }
+        const QString name =
+            word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        if (parser.unknownOptionNames().contains(name) ||
+            (word.contains(QLatin1Char('=')) && !takingValues.contains(name))) {
+            return word;
+        }
+    }
+    return parser.errorText();
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
@@ -9,44 +32,55 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         result.error = std::move(why);
         return result;
     };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
+    QCommandLineParser parser;
+    // "-com1" is one word for --com1, never -c, -o, -m and -1.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption com1(QStringLiteral("com1"), {}, QStringLiteral("DEVICE"));
+    const QCommandLineOption com2(QStringLiteral("com2"), {}, QStringLiteral("DEVICE"));
+    parser.addOptions({com1, com2,
+                       QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}),
+                       QCommandLineOption(QStringLiteral("version"))});
+    // Its first word is taken as the program's name.
+    QStringList words{QStringLiteral("torven-programmer")};
+    for (const std::string& argument : arguments) {
+        words.append(QString::fromStdString(argument));
+    }
+    const bool parsed = parser.parse(words);
+
+    // Whichever of the two comes first, wherever it stands, and before any
+    // complaint about the rest.
+    for (const QString& name : parser.optionNames()) {
+        if (name == QLatin1String("help") || name == QLatin1String("h")) {
             result.action = CommandLine::Action::Help;
             return result;
         }
-        if (argument == "--version") {
+        if (name == QLatin1String("version")) {
             result.action = CommandLine::Action::Version;
             return result;
         }
-        std::string* target = nullptr;
-        std::string name;
-        std::string value;
-        bool hasValue = false;
-        for (const char* option : {"--com1", "--com2"}) {
-            const std::string prefix = std::string(option) + "=";
-            if (argument == option) {
-                name = option;
-            } else if (argument.rfind(prefix, 0) == 0) {
-                name = option;
-                value = argument.substr(prefix.size());
-                hasValue = true;
-            }
+    }
+    for (const auto& [option, port] :
+         {std::pair{&com1, &result.ports.com1}, std::pair{&com2, &result.ports.com2}}) {
+        // Qt leaves the value out when the option ends the line, and keeps
+        // the empty one of "--com1=".
+        const QStringList devices = parser.values(*option);
+        if (parser.isSet(*option) && (devices.isEmpty() || devices.contains(QString()))) {
+            return refuse("--" + option->names().first().toStdString() + " needs a device");
         }
-        if (name.empty()) {
-            return refuse("unknown argument '" + argument + "'");
+        // Given twice, the last one counts.
+        if (!devices.isEmpty()) {
+            *port = devices.last().toStdString();
         }
-        target = name == "--com1" ? &result.ports.com1 : &result.ports.com2;
-        if (!hasValue) {
-            if (i + 1 >= arguments.size()) {
-                return refuse(name + " needs a device");
-            }
-            value = arguments[++i];
-        }
-        if (value.empty()) {
-            return refuse(name + " needs a device");
-        }
-        *target = value;
+    }
+    if (!parsed) {
+        return refuse("unknown argument '" +
+                      RefusedOption(parser, words, com1.names() + com2.names()).toStdString() +
+                      "'");
+    }
+    // The window opens no file from its command line.
+    if (!parser.positionalArguments().isEmpty()) {
+        return refuse("unknown argument '" + parser.positionalArguments().first().toStdString() +
+                      "'");
     }
     return result;
 }
