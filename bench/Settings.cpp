@@ -1,5 +1,9 @@
 #include "bench/Settings.h"
 
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+
 #include <charconv>
 #include <sstream>
 
@@ -29,27 +33,47 @@ ParsedSettings ParseSettings(const std::vector<std::string>& arguments) {
     Settings& s = parsed.settings;
     s.programmer = TORVEN_PROGRAMMER_PATH;
     s.mcusim = MCUSIM_PATH;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            parsed.help = true;
-        } else if (argument == "--smoke") {
-            s.smoke = true;
-        } else if (argument == "--runs" && i + 1 < arguments.size()) {
-            const std::string& value = arguments[++i];
-            const auto [end, ec] =
-                std::from_chars(value.data(), value.data() + value.size(), s.runs);
-            if (ec != std::errc{} || end != value.data() + value.size() || s.runs < kMinimumRuns) {
-                parsed.error = "--runs: '" + value + "' is not a whole number of at least " +
-                               std::to_string(kMinimumRuns);
-            }
-        } else {
-            parsed.error = "unknown argument '" + argument + "'";
-        }
-        if (!parsed.error.empty()) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption runs(QStringLiteral("runs"), {}, QStringLiteral("N"));
+    const QCommandLineOption smoke(QStringLiteral("smoke"));
+    const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    parser.addOptions({runs, smoke, help});
+    // Its first word is taken as the program's name.
+    QStringList words{QStringLiteral("torven-bench")};
+    for (const std::string& argument : arguments) {
+        words.append(QString::fromStdString(argument));
+    }
+    const bool accepted = parser.parse(words);
+    if (parser.isSet(help)) {
+        parsed.help = true;
+        return parsed;
+    }
+    const QStringList counts = parser.values(runs);
+    if (parser.isSet(runs) && counts.isEmpty()) {
+        parsed.error = "--runs needs a number";
+        return parsed;
+    }
+    for (const QString& count : counts) {
+        const std::string value = count.toStdString();
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), s.runs);
+        if (ec != std::errc{} || end != value.data() + value.size() || s.runs < kMinimumRuns) {
+            parsed.error = "--runs: '" + value + "' is not a whole number of at least " +
+                           std::to_string(kMinimumRuns);
             return parsed;
         }
     }
+    if (!accepted) {
+        parsed.error = "unknown argument '" +
+                       app::RefusedOption(parser, words, runs.names()).toStdString() + "'";
+        return parsed;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        parsed.error =
+            "unknown argument '" + parser.positionalArguments().first().toStdString() + "'";
+        return parsed;
+    }
+    s.smoke = parser.isSet(smoke);
     if (s.smoke) {
         s.runs = 1;
         s.device.speed = kSmokeSpeed;

@@ -15,6 +15,7 @@ TEST(BenchSettings, ArgumentsGiveRunsAndTheDevicesPace) {
              // 9600 baud, which is why it judges nothing.
              {{"--smoke"}, 1, 4.0},
              {{"--runs", "7", "--smoke"}, 1, 4.0},
+             {{"--runs=9", "--runs", "6"}, 6, 1.0},
          }) {
         const bench::ParsedSettings parsed = bench::ParseSettings(c.arguments);
         ASSERT_EQ(parsed.error, "");
@@ -25,8 +26,13 @@ TEST(BenchSettings, ArgumentsGiveRunsAndTheDevicesPace) {
 }
 
 TEST(BenchSettings, FewerThanFiveRunsAndUnknownArgumentsAreRefused) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--runs", "4"}, {"--runs", "5x"}, {"--runs"}, {"--fast"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--runs", "4"},
+                                               {"--runs", "5x"},
+                                               {"--runs"},
+                                               {"--runs", "4", "--runs", "9"},
+                                               {"--fast"},
+                                               {"--smoke", "all"}}) {
         EXPECT_NE(bench::ParseSettings(arguments).error, "") << arguments.front();
     }
 }
