@@ -2,6 +2,8 @@
 
 #include "device/PortMap.h"
 
+#include <QCommandLineParser>
+
 #include <array>
 #include <string_view>
 
@@ -31,6 +33,43 @@ const VerbSpelling* FindVerb(std::string_view word) {
     }
     return nullptr;
 }
+
+// Qt's parser is given Latin-1 so that every byte of a file or device name
+// comes back as typed: a name that is not valid UTF-8 must not turn into the
+// name of another file. Its first word is taken as the program's name.
+QStringList ParserWords(const std::vector<std::string>& arguments) {
+    QStringList words{QStringLiteral("torvenctl")};
+    for (const std::string& argument : arguments) {
+        words.append(QString::fromLatin1(argument.data(), qsizetype(argument.size())));
+    }
+    return words;
+}
+
+std::string Bytes(const QString& word) {
+    return word.toLatin1().toStdString();
+}
+
+// Qt names an unknown option without its dashes or value, and a switch given
+// a value ("--yes=no") only in its own words. The user knows either by the
+// word typed, so that word is named: the first such one before "--".
+QString RefusedOption(const QCommandLineParser& parser, const QStringList& words,
+                      const QStringList& takingValues) {
+    for (const QString& word : words.mid(1)) {
+        if (word == QLatin1String("--")) {
+            break;
+        }
+        if (word.size() < 2 || !word.startsWith(QLatin1Char('-'))) {
+            continue;
+        }
+        const QString name =
+            word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        if (parser.unknownOptionNames().contains(name) ||
+            (word.contains(QLatin1Char('=')) && !takingValues.contains(name))) {
+            return word;
+        }
+    }
+    return parser.errorText();
+}
 } // namespace
 
 const char* VerbName(Verb verb) {
@@ -50,14 +89,51 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
         result.steps.clear();
         return result;
     };
-    const std::string portPrefix = "--port=";
+    QCommandLineParser parser;
+    // "-yes" is one word for --yes, never -y, -e and -s.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption port(QStringLiteral("port"), {}, QStringLiteral("DEVICE"));
+    const QCommandLineOption yes(QStringList{QStringLiteral("yes"), QStringLiteral("y")});
+    const QCommandLineOption noBackup(QStringLiteral("no-backup"));
+    const QCommandLineOption twice(QStringLiteral("twice"));
+    parser.addOptions({port, yes, noBackup, twice,
+                       QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}),
+                       QCommandLineOption(QStringLiteral("version"))});
+    const QStringList words = ParserWords(arguments);
+    const bool parsed = parser.parse(words);
+
+    // Whichever of the two comes first, wherever it stands, and before any
+    // complaint about the rest.
+    for (const QString& name : parser.optionNames()) {
+        if (name == QLatin1String("help") || name == QLatin1String("h")) {
+            result.action = Arguments::Action::Help;
+            return result;
+        }
+        if (name == QLatin1String("version")) {
+            result.action = Arguments::Action::Version;
+            return result;
+        }
+    }
+    // Qt leaves the value out when --port ends the line, and keeps the empty
+    // one of "--port=".
+    const QStringList devices = parser.values(port);
+    if (parser.isSet(port) && (devices.isEmpty() || devices.contains(QString()))) {
+        return refuse("--port needs a device");
+    }
+    if (!parsed) {
+        return refuse("unknown option '" + Bytes(RefusedOption(parser, words, port.names())) + "'");
+    }
+
+    // The commands and files in the order given; the options that stood
+    // between them are already taken, so "read --twice a.bin" reads a.bin.
     const VerbSpelling* awaitingFile = nullptr;
-    // A word that is not an option: a command, or the file of the command
-    // before it. The options may stand between the two: "read --twice a.bin".
-    auto takeWord = [&](const std::string& word) {
+    for (const QString& positional : parser.positionalArguments()) {
+        const std::string word = Bytes(positional);
         if (awaitingFile != nullptr) {
             result.steps.push_back({awaitingFile->verb, word});
             awaitingFile = nullptr;
+        } else if (word.empty()) {
+            return refuse("an empty argument");
         } else if (const VerbSpelling* verb = FindVerb(word)) {
             if (verb->takesFile) {
                 awaitingFile = verb;
@@ -65,53 +141,7 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
                 result.steps.push_back({verb->verb, {}});
             }
         } else {
-            return false;
-        }
-        return true;
-    };
-    // After "--" every word is a command or a file, so a file may be called
-    // "-x.bin" or "--yes".
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        const bool isOption = !optionsEnded && word.size() > 1 && word[0] == '-';
-        if (!isOption) {
-            if (word.empty() && awaitingFile == nullptr) {
-                return refuse("an empty argument");
-            }
-            if (!takeWord(word)) {
-                return refuse("unknown command '" + word + "'");
-            }
-        } else if (word == "--") {
-            optionsEnded = true;
-        } else if (word == "--help" || word == "-h") {
-            result.action = Arguments::Action::Help;
-            return result;
-        } else if (word == "--version") {
-            result.action = Arguments::Action::Version;
-            return result;
-        } else if (word == "--yes" || word == "-y") {
-            result.yes = true;
-        } else if (word == "--no-backup") {
-            result.noBackup = true;
-        } else if (word == "--twice") {
-            result.twice = true;
-        } else if (word == "--port" || word.rfind(portPrefix, 0) == 0) {
-            std::string device;
-            if (word == "--port") {
-                if (i + 1 >= arguments.size()) {
-                    return refuse("--port needs a device");
-                }
-                device = arguments[++i];
-            } else {
-                device = word.substr(portPrefix.size());
-            }
-            if (device.empty()) {
-                return refuse("--port needs a device");
-            }
-            result.port = device;
-        } else {
-            return refuse("unknown option '" + word + "'");
+            return refuse("unknown command '" + word + "'");
         }
     }
     if (awaitingFile != nullptr) {
@@ -120,9 +150,11 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     if (result.steps.empty()) {
         return refuse("no command given");
     }
-    if (result.port.empty()) {
-        result.port = device::PortMap{}.com1;
-    }
+    result.yes = parser.isSet(yes);
+    result.noBackup = parser.isSet(noBackup);
+    result.twice = parser.isSet(twice);
+    // Given twice, the last one counts.
+    result.port = devices.isEmpty() ? device::PortMap{}.com1 : Bytes(devices.last());
     return result;
 }
 

@@ -94,6 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "/dev/ttyS0",
                  true,
                  false,
+                 false},
+        Accepted{"PortGivenTwiceTheLastCounts",
+                 {"--port", "/dev/ttyUSB0", "boot", "--port=/dev/ttyUSB1"},
+                 {{Verb::Boot, ""}},
+                 "/dev/ttyUSB1",
+                 false,
+                 false,
+                 false},
+        // Every byte as typed, or the read lands in another file.
+        Accepted{"NamesThatAreNotUtf8KeepTheirBytes",
+                 {"--port=/dev/caf\xe9", "read", "caf\xe9.bin"},
+                 {{Verb::Read, "caf\xe9.bin"}},
+                 "/dev/caf\xe9",
+                 false,
+                 false,
                  false}));
 
 class RefusedArguments : public testing::TestWithParam<Refused> {};
@@ -117,6 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"UnknownOption", {"--force", "boot"}, "unknown option '--force'"},
         Refused{"PortWithoutDevice", {"boot", "--port"}, "--port needs a device"},
         Refused{"PortEmpty", {"--port=", "boot"}, "--port needs a device"},
+        Refused{"PortEmptyTheSecondTime",
+                {"--port", "/dev/ttyUSB0", "--port=", "boot"},
+                "--port needs a device"},
+        // Never a yes: "--yes=no" must not write without asking.
+        Refused{"SwitchGivenAValue", {"--yes=no", "write", "a.bin"}, "unknown option '--yes=no'"},
+        Refused{
+            "SingleDashWordIsNotAClusterOfShortOptions", {"-yh", "boot"}, "unknown option '-yh'"},
         Refused{
             "AnOptionAfterDoubleDashIsACommandHere", {"--", "--yes"}, "unknown command '--yes'"}));
 
@@ -124,6 +146,8 @@ TEST(Arguments, HelpAndVersionWinWherever) {
     EXPECT_EQ(cli::ParseArguments({"boot", "--help", "erase"}).action, Arguments::Action::Help);
     EXPECT_EQ(cli::ParseArguments({"read", "--version", "erase"}).action,
               Arguments::Action::Version);
+    EXPECT_EQ(cli::ParseArguments({"--force", "-h"}).action, Arguments::Action::Help);
+    EXPECT_EQ(cli::ParseArguments({"--version", "--help"}).action, Arguments::Action::Version);
 }
 
 TEST(Arguments, UsageListsEveryExitStatus) {
