@@ -7,6 +7,7 @@
 #include "app/QtMessageBox.h"
 #include "app/WriteReport.h"
 #include "device/InterruptedWriteFolder.h"
+#include "device/SystemPorts.h"
 #include "editor/EditImage.h"
 #include "files/OpenImage.h"
 #include "files/ReadBackup.h"
@@ -103,6 +104,10 @@ Form1::Form1(FormServices services)
         ownWaiter_ = std::make_unique<EventLoopWaiter>();
         services_.waiter = ownWaiter_.get();
     }
+    if (services_.portList == nullptr) {
+        ownPortList_ = std::make_unique<device::SystemPorts>();
+        services_.portList = ownPortList_.get();
+    }
     if (services_.interrupted == nullptr) {
         ownInterrupted_ =
             std::make_unique<device::InterruptedWriteFolder>(device::InterruptedWritesFolder());
@@ -147,6 +152,8 @@ void Form1::buildMenus() {
     connect(mnuWrite, &QAction::triggered, this, &Form1::mnuWrite_Click);
     connect(mnuCom1, &QAction::triggered, this, &Form1::mnuCom1_Click);
     connect(mnuCom2, &QAction::triggered, this, &Form1::mnuCom2_Click);
+    // Read afresh at every opening: adapters come and go while it runs.
+    connect(mnuSetup, &QMenu::aboutToShow, this, &Form1::refreshPortList);
 }
 
 void Form1::buildControls() {
@@ -354,14 +361,59 @@ void Form1::mnuWrite_Click() {
 
 void Form1::mnuCom1_Click() {
     mnuCom2->setChecked(false);
-    mnuCom1->setChecked(true);
+    checkOnly(mnuCom1);
+    chosenListedDevice_.clear();
     services_.link->select(services_.ports.port(1));
 }
 
 void Form1::mnuCom2_Click() {
     mnuCom1->setChecked(false);
-    mnuCom2->setChecked(true);
+    checkOnly(mnuCom2);
+    chosenListedDevice_.clear();
     services_.link->select(services_.ports.port(2));
+}
+
+void Form1::mnuListedPort_Click(const device::PortInfo& port) {
+    chosenListedDevice_ = port.device;
+    for (QAction* listed : listedPorts_) {
+        if (listed->data().toString().toStdString() == port.device) {
+            checkOnly(listed);
+        }
+    }
+    // Named by its device in messages: the list's names are the system's.
+    services_.link->select({"", port.device});
+}
+
+void Form1::checkOnly(QAction* chosen) {
+    for (QAction* action : mnuSetup->actions()) {
+        if (action->isCheckable()) {
+            action->setChecked(action == chosen);
+        }
+    }
+}
+
+void Form1::refreshPortList() {
+    for (QAction* listed : listedPorts_) {
+        mnuSetup->removeAction(listed);
+        listed->deleteLater();
+    }
+    listedPorts_.clear();
+    const auto ports = services_.portList->ports();
+    if (ports.empty()) {
+        return;
+    }
+    listedPorts_.push_back(mnuSetup->addSeparator());
+    for (const device::PortInfo& port : ports) {
+        // A description may hold "&", which a menu would take for a mnemonic.
+        QString text = QString::fromStdString(device::PortMenuText(port));
+        text.replace('&', "&&");
+        QAction* action = mnuSetup->addAction(text);
+        action->setData(QString::fromStdString(port.device));
+        action->setCheckable(true);
+        action->setChecked(!chosenListedDevice_.empty() && port.device == chosenListedDevice_);
+        connect(action, &QAction::triggered, this, [this, port] { mnuListedPort_Click(port); });
+        listedPorts_.push_back(action);
+    }
 }
 
 void Form1::setStatusText(const std::string& text) {

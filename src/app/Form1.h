@@ -3,6 +3,7 @@
 #include "device/Clock.h"
 #include "device/DeviceCommands.h"
 #include "device/InterruptedWrites.h"
+#include "device/PortList.h"
 #include "device/PortMap.h"
 #include "device/SerialLink.h"
 #include "editor/ProcessWaiter.h"
@@ -39,6 +40,8 @@ struct FormServices {
     editor::ProcessWaiter* waiter = nullptr;
     // Default: the notes in the user's state folder, shared with torvenctl.
     device::InterruptedWrites* interrupted = nullptr;
+    // Default: the serial ports the system reports.
+    device::PortList* portList = nullptr;
 };
 
 // The programmer's one window. Its handlers run the commands; the commands
@@ -64,6 +67,8 @@ public:
     void mnuWrite_Click();
     void mnuCom1_Click();
     void mnuCom2_Click();
+    // A port the system reports, chosen from the Setup menu's list.
+    void mnuListedPort_Click(const device::PortInfo& port);
     void cmdBoot_Click() { mnuBoot_Click(); }
     void cmdRead_Click() { mnuRead_Click(); }
     void cmdWrite_Click() { mnuWrite_Click(); }
@@ -115,6 +120,11 @@ private:
     template <typename Command> void runGuarded(Command&& command);
     void reportFailure(const std::string& text);
     void showBytes(std::span<const std::uint8_t> bytes);
+    // Lists the ports there are now below COM1 and COM2, checking the one
+    // chosen from the list, if it is still there.
+    void refreshPortList();
+    // One check mark across COM1, COM2 and the listed ports.
+    void checkOnly(QAction* chosen);
     void keepBackup(const device::DeviceImage& bytes);
 
     std::unique_ptr<seams::MessageBox> ownMessages_;
@@ -122,6 +132,11 @@ private:
     std::unique_ptr<device::Clock> ownClock_;
     std::unique_ptr<editor::ProcessWaiter> ownWaiter_;
     std::unique_ptr<device::InterruptedWrites> ownInterrupted_;
+    std::unique_ptr<device::PortList> ownPortList_;
+    // The Setup menu's listed ports, and the device of the one chosen there
+    // (empty while COM1 or COM2 is the choice).
+    std::vector<QAction*> listedPorts_;
+    std::string chosenListedDevice_;
     FormServices services_;
     image::WorkImage work_;
     std::unique_ptr<device::DeviceCommands> commands_;

@@ -16,13 +16,14 @@ struct VerbSpelling {
     bool takesFile;
 };
 
-constexpr std::array<VerbSpelling, 6> kVerbs = {{
+constexpr std::array<VerbSpelling, 7> kVerbs = {{
     {Verb::Boot, "boot", false},
     {Verb::Read, "read", true},
     {Verb::Write, "write", true},
     {Verb::Verify, "verify", true},
     {Verb::Diff, "diff", true},
     {Verb::ResetDone, "reset-done", false},
+    {Verb::Ports, "ports", false},
 }};
 
 const VerbSpelling* FindVerb(std::string_view word) {
@@ -171,6 +172,7 @@ std::string Usage(const std::string& program) {
            "  write FILE     read the device (backup), then program FILE into it\n"
            "  verify FILE    read the device and list every offset that differs from FILE\n"
            "  diff FILE      read the device and map the bytes a write of FILE would change\n"
+           "  ports          list the serial ports the system reports, with what identifies them\n"
            "  reset-done     say that the unit has been reset into its bootstrap after a write\n"
            "                 that did not finish; until then every command on the port refuses\n"
            "\n"

@@ -6,11 +6,11 @@
 
 namespace cli {
 
-enum class Verb { Boot, Read, Write, Verify, Diff, ResetDone };
+enum class Verb { Boot, Read, Write, Verify, Diff, ResetDone, Ports };
 
 struct Step {
     Verb verb;
-    std::filesystem::path file; // empty for boot and reset-done
+    std::filesystem::path file; // empty for boot, reset-done and ports
 };
 
 // One call: the options apply to every step, the steps run in the order given

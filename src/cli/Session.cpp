@@ -19,7 +19,7 @@ bool TakesInput(Verb verb) {
 }
 
 bool TalksToTheUnit(Verb verb) {
-    return verb != Verb::ResetDone;
+    return verb != Verb::ResetDone && verb != Verb::Ports;
 }
 
 std::string CountOfBytes(std::size_t count) {
@@ -38,7 +38,8 @@ std::string OffsetList(const std::vector<int>& offsets) {
 Session::Session(const Arguments& arguments, device::SerialLink& link, device::Clock& clock,
                  Terminal terminal, SessionPlaces places, std::string program)
     : arguments_(arguments), link_(link), interrupted_(places.interrupted),
-      console_(terminal.out, terminal.err, terminal.errIsTerminal), view_(console_),
+      portList_(places.portList), console_(terminal.out, terminal.err, terminal.errIsTerminal),
+      view_(console_),
       messages_(console_, program, {terminal.in, terminal.inIsTerminal, arguments.yes}),
       commands_(link, clock, places.interrupted, view_, messages_),
       backupFolder_(std::move(places.backupFolder)), program_(std::move(program)),
@@ -112,6 +113,8 @@ ExitStatus Session::runStep(std::size_t index) {
     switch (step.verb) {
     case Verb::ResetDone:
         return resetDone();
+    case Verb::Ports:
+        return listPorts();
     case Verb::Boot:
         return boot();
     case Verb::Read:
@@ -150,7 +153,9 @@ ExitStatus Session::fromOutcome(device::Outcome outcome) {
 
 ExitStatus Session::refuseWhileUnfinished() {
     const auto note = interrupted_.find(link_.port().device);
-    if (!note) {
+    // Another program that has the port open may be writing to it now: the
+    // note is of its write under way, and opening the port says busy.
+    if (!note || link_.inUseElsewhere()) {
         return ExitStatus::Ok;
     }
     messages_.error(DescribeInterruptedWrite(*note, link_.port().describe()) +
@@ -159,6 +164,18 @@ ExitStatus Session::refuseWhileUnfinished() {
                     program_ + " --port " + link_.port().device +
                     " reset-done\nand boot it again.");
     return ExitStatus::Unfinished;
+}
+
+ExitStatus Session::listPorts() {
+    const auto ports = portList_.ports();
+    if (ports.empty()) {
+        console_.out() << "no serial ports found\n" << std::flush;
+    }
+    for (const device::PortInfo& port : ports) {
+        console_.out() << device::PortListLine(port) << '\n';
+    }
+    console_.out() << std::flush;
+    return ExitStatus::Ok;
 }
 
 ExitStatus Session::resetDone() {

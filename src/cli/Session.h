@@ -8,6 +8,7 @@
 #include "device/Clock.h"
 #include "device/DeviceCommands.h"
 #include "device/InterruptedWrites.h"
+#include "device/PortList.h"
 #include "device/SerialLink.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct Terminal {
 struct SessionPlaces {
     device::InterruptedWrites& interrupted;
     std::filesystem::path backupFolder;
+    device::PortList& portList; // the serial ports the system reports
 };
 
 // One call of the program: its steps, in order, over the device commands the
@@ -54,6 +56,7 @@ private:
     ExitStatus diff(const Bytes& file);
     ExitStatus write(const Bytes& file);
     ExitStatus resetDone();
+    ExitStatus listPorts();
 
     // Nothing may go to a unit that may still be waiting for write data.
     ExitStatus refuseWhileUnfinished();
@@ -71,6 +74,7 @@ private:
     const Arguments& arguments_;
     device::SerialLink& link_;
     device::InterruptedWrites& interrupted_;
+    device::PortList& portList_;
     Console console_;
     TerminalView view_;
     TerminalMessages messages_;

@@ -4,6 +4,7 @@
 #include "cli/Session.h"
 #include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
+#include "device/SystemPorts.h"
 #include "files/ReadBackup.h"
 #include "torven/Version.h"
 
@@ -40,8 +41,9 @@ int main(int argc, char* argv[]) {
     device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder());
     cli::Terminal terminal{std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1,
                            ::isatty(STDERR_FILENO) == 1};
-    cli::Session session(arguments, link, clock, terminal, {interrupted, files::BackupFolder()},
-                         program);
+    device::SystemPorts portList;
+    cli::Session session(arguments, link, clock, terminal,
+                         {interrupted, files::BackupFolder(), portList}, program);
     const auto status = session.run();
     // A signal held while a write ran ends the program as it would have.
     cli::HeldSignals::carryOut();

@@ -57,8 +57,19 @@ bool DeviceCommands::openPort(const char* title) {
     return false;
 }
 
+std::optional<InterruptedWrite> DeviceCommands::standingNote() {
+    auto note = interrupted_.find(link_.port().device);
+    // A program that has the port open now may be writing to it: its note is
+    // of a write under way, not of one cut short, and the port's own lock
+    // refuses this command as busy.
+    if (note && link_.inUseElsewhere()) {
+        return std::nullopt;
+    }
+    return note;
+}
+
 bool DeviceCommands::refuseWhileUnfinished(const char* title) {
-    const auto note = interrupted_.find(link_.port().device);
+    const auto note = standingNote();
     if (!note) {
         return false;
     }
@@ -108,7 +119,7 @@ Outcome DeviceCommands::endWithExtraBytes() {
 }
 
 Outcome DeviceCommands::Boot() {
-    if (const auto note = interrupted_.find(link_.port().device)) {
+    if (const auto note = standingNote()) {
         const std::string question =
             DescribeInterruptedWrite(*note, link_.port().describe()) +
             "\n\nReset the unit into its bootstrap first: power it off, then on in bootstrap "

@@ -93,6 +93,8 @@ public:
 
 private:
     bool openPort(const char* title);
+    // The note of an unfinished write that stands for the port, if any.
+    std::optional<InterruptedWrite> standingNote();
     bool refuseWhileUnfinished(const char* title);
     Outcome endWithoutAnswer(const char* title, Received::Status why);
     Outcome endWithExtraBytes();

@@ -30,6 +30,9 @@ public:
     // queue. On failure returns false and says why in words a technician can
     // act on.
     virtual bool open(std::string& reason) = 0;
+    // Another program has the port open now (while this one has not): a note
+    // of an unfinished write may then be that program's write under way.
+    virtual bool inUseElsewhere() = 0;
     // Closes the port; bytes still queued are discarded. A closed port is left alone.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

@@ -1,5 +1,7 @@
 #include "device/SerialPort.h"
 
+#include "device/PortProblem.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -10,12 +12,6 @@
 #include <unistd.h>
 
 namespace device {
-
-namespace {
-constexpr const char* kBusy =
-    "the port is in use by another program (another programmer window, torvenctl, a terminal "
-    "program or a modem manager). Close that program, or choose another port.";
-} // namespace
 
 SerialPort::SerialPort(PortName port) : port_(std::move(port)) {
     QObject::connect(&serial_, &QSerialPort::errorOccurred,
@@ -40,13 +36,13 @@ bool SerialPort::lockDevice(std::string& reason) {
     // line: no settings, no flush.
     const int fd = ::open(port_.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        reason = std::strerror(errno);
+        reason = WhyPortCannotOpen(errno, port_.device);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        reason = error == EWOULDBLOCK ? kBusy : std::strerror(error);
+        reason = WhyPortCannotOpen(error, port_.device);
         return false;
     }
     lockFd_ = fd;
@@ -60,6 +56,18 @@ void SerialPort::unlockDevice() {
     }
 }
 
+bool SerialPort::inUseElsewhere() {
+    if (isOpen()) {
+        return false;
+    }
+    std::string reason;
+    if (!lockDevice(reason)) {
+        return reason == kPortBusy;
+    }
+    unlockDevice();
+    return false;
+}
+
 bool SerialPort::open(std::string& reason) {
     failed_ = false;
     if (!lockDevice(reason)) {
@@ -71,7 +79,15 @@ bool SerialPort::open(std::string& reason) {
         // (its lock file, or the terminal's exclusive mode) as a permission
         // error "while locking"; it is a busy port all the same.
         const QString why = serial_.errorString();
-        reason = why.contains("locking") ? kBusy : why.toStdString();
+        if (why.contains("locking")) {
+            reason = kPortBusy;
+        } else if (serial_.error() == QSerialPort::PermissionError) {
+            reason = WhyPortCannotOpen(EACCES, port_.device);
+        } else if (serial_.error() == QSerialPort::DeviceNotFoundError) {
+            reason = WhyPortCannotOpen(ENOENT, port_.device);
+        } else {
+            reason = why.toStdString();
+        }
         unlockDevice();
         return false;
     }

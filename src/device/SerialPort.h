@@ -30,6 +30,7 @@ public:
     void select(const PortName& port) override { port_ = port; }
 
     bool open(std::string& reason) override;
+    bool inUseElsewhere() override;
     void close() override;
     bool isOpen() const override { return serial_.isOpen(); }
 

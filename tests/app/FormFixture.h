@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "device/InterruptedWriteFolder.h"
 #include "support/FakeFileDialog.h"
+#include "support/FakePortList.h"
 #include "support/Recorder.h"
 #include "support/ScriptedLink.h"
 #include "support/TempFolder.h"
@@ -36,6 +37,7 @@ struct FormFixture {
     ScriptedLink link{log};
     FakeFileDialog dialog{log};
     device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
+    FakePortList portList;
     std::unique_ptr<app::Form1> form;
 
     FormFixture() { makeForm(link); }
@@ -46,6 +48,7 @@ struct FormFixture {
         services.link = &line;
         services.ports = {"/dev/scripted1", "/dev/scripted2"};
         services.interrupted = &interrupted;
+        services.portList = &portList;
         services.messages = &messages;
         services.dialog = &dialog;
         services.clock = &line;

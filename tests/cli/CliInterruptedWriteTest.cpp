@@ -158,3 +158,22 @@ TEST(Torvenctl, AKillLeavesNothingBehindInTheTemporaryFolder) {
     cli.wait();
     EXPECT_TRUE(FolderIsEmpty(unit.folder / "tmp"));
 }
+
+TEST(Torvenctl, ASecondCallOnThePortIsToldItIsBusyAndTheFirstWriteGoesOn) {
+    Unit unit({"--speed", kWriteSpeed});
+    auto first = StartWrite(unit);
+    // The same user, so the same state folder and the first write's note in
+    // it; output files of its own.
+    TempFolder elsewhere;
+    const auto second =
+        CliProcess(unit.folder.path(), unit.words({"read", (elsewhere / "a.bin").string()}),
+                   elsewhere.path())
+            .wait();
+    EXPECT_EQ(second.status, 2) << second.err;
+    EXPECT_TRUE(Contains(second.err, "Cannot open " + unit.sim->device() +
+                                         ": the port is in use by another program"))
+        << second.err;
+    const auto result = first->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(unit.sim->eeprom(), kNew);
+}

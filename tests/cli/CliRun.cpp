@@ -42,10 +42,10 @@ std::filesystem::path CliNotesFolder(const std::filesystem::path& folder) {
 }
 
 CliProcess::CliProcess(const std::filesystem::path& folder,
-                       const std::vector<std::string>& arguments)
-    : folder_(folder) {
-    const auto outFile = folder / "cli.out";
-    const auto errFile = folder / "cli.err";
+                       const std::vector<std::string>& arguments, std::filesystem::path outputs)
+    : outputs_(outputs.empty() ? folder : std::move(outputs)) {
+    const auto outFile = outputs_ / "cli.out";
+    const auto errFile = outputs_ / "cli.err";
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
@@ -54,11 +54,11 @@ CliProcess::CliProcess(const std::filesystem::path& folder,
             environment.push_back(variable);
         }
     }
-    std::filesystem::create_directories(folder / "tmp");
+    std::filesystem::create_directories(outputs_ / "tmp");
     environment.push_back("XDG_DATA_HOME=" + (folder / "data").string());
     environment.push_back("XDG_STATE_HOME=" + (folder / "state").string());
     environment.push_back("HOME=" + (folder / "home").string());
-    environment.push_back("TMPDIR=" + (folder / "tmp").string());
+    environment.push_back("TMPDIR=" + (outputs_ / "tmp").string());
 
     std::vector<std::string> words = {TORVENCTL_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -110,8 +110,8 @@ CliResult CliProcess::wait() {
     CliResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.out = Text(folder_ / "cli.out");
-    result.err = Text(folder_ / "cli.err");
+    result.out = Text(outputs_ / "cli.out");
+    result.err = Text(outputs_ / "cli.err");
     return result;
 }
 

@@ -22,7 +22,11 @@ CliResult RunCli(const std::filesystem::path& folder, const std::vector<std::str
 // The same, started in the background: signal it, then wait for its result.
 class CliProcess {
 public:
-    CliProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+    // Its data, state and home folders in `folder`; its output and temporary
+    // files in `outputs` (default: `folder` too), so two calls can share
+    // the former and keep their output apart.
+    CliProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+               std::filesystem::path outputs = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -31,7 +35,7 @@ public:
     CliResult wait();
 
 private:
-    std::filesystem::path folder_;
+    std::filesystem::path outputs_;
     int pid_ = -1;
 };
 

@@ -1,3 +1,4 @@
+#include "device/PortProblem.h"
 #include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +161,20 @@ TEST(InterruptedWriteFolder, FollowsTheXdgRulesForTheStateFolder) {
     EXPECT_EQ(device::InterruptedWritesFolderFor(nullptr, "/home/tech"),
               "/home/tech/.local/state/torven-programmer/interrupted-writes");
     EXPECT_TRUE(device::InterruptedWritesFolderFor(nullptr, nullptr).empty());
+}
+
+TEST(InterruptedWrite, TheNoteOfAWriteUnderWayInAnotherProgramIsLeftToThePortsOwnLock) {
+    DeviceFixture f;
+    InterruptAWrite(f, 3);
+    // Another program has the port open: the note may be its write, going on.
+    f.link.usedElsewhere = true;
+    f.link.openFailure = device::kPortBusy;
+    EXPECT_EQ(f.commands.Boot(), device::Outcome::PortFailed);
+    EXPECT_EQ(f.commands.Read().outcome, device::Outcome::PortFailed);
+    for (const auto& entry : f.log) {
+        EXPECT_EQ(entry.find("did not finish"), std::string::npos) << entry;
+    }
+    EXPECT_NE(f.log[f.log.size() - 2].find("in use by another program"), std::string::npos)
+        << f.log[f.log.size() - 2];
+    EXPECT_TRUE(f.link.sent.empty());
 }

@@ -92,7 +92,7 @@ TEST(OverTheLine, ALineThatHangsUpEndsTheReadAsAFailedLineAndKeepsNothing) {
     EXPECT_FALSE(f.port->isOpen());
 }
 
-TEST(OverTheLine, APortThatDoesNotExistIsNamedWithTheSystemsReason) {
+TEST(OverTheLine, APortThatDoesNotExistIsNamedInTheReadsBox) {
     TempFolder folder;
     std::vector<std::string> log;
     Recorder window(log);
@@ -101,10 +101,10 @@ TEST(OverTheLine, APortThatDoesNotExistIsNamedWithTheSystemsReason) {
     device::InterruptedWriteFolder interrupted(folder / "interrupted");
     device::DeviceCommands commands(port, clock, interrupted, window, window);
     EXPECT_EQ(commands.Read().outcome, device::Outcome::PortFailed);
-    EXPECT_EQ(log[log.size() - 2],
-              BoxEntry(MsgStyle::Critical, "Read",
-                       "Cannot open COM1 (" + (folder / "no-such-port").string() +
-                           "): No such file or directory"));
+    EXPECT_TRUE(log[log.size() - 2].starts_with(BoxEntry(
+        MsgStyle::Critical, "Read",
+        "Cannot open COM1 (" + (folder / "no-such-port").string() + "): there is no such device.")))
+        << log[log.size() - 2];
 }
 
 TEST(OverTheLine, TheWindowsReadShowsTheDevicesImage) {

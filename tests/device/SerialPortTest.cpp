@@ -2,14 +2,19 @@
 // line holds when the port opens, and the settings it leaves on the device.
 #include "device/SerialPort.h"
 
+#include "device/PortProblem.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,4 +99,71 @@ TEST(SerialPort, OpensAt9600Baud8DataBitsNoParityOneStopBitNoFlowControl) {
     EXPECT_EQ(now.c_lflag & (ICANON | ISIG | ECHO), 0u);
     EXPECT_EQ(now.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
     EXPECT_EQ(now.c_oflag & OPOST, 0u);
+}
+
+TEST(SerialPort, APortTheUserMayNotOpenNamesTheGroupToJoin) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to hand the port to a group and drop into another user";
+    }
+    const group* dialout = ::getgrnam("dialout");
+    const passwd* nobody = ::getpwnam("nobody");
+    if (dialout == nullptr || nobody == nullptr) {
+        GTEST_SKIP() << "no group dialout or no user nobody on this machine";
+    }
+    PseudoTerminal line;
+    // As a serial port is on a workshop PC: owned by dialout, 0660.
+    ASSERT_EQ(::chown(line.path.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(line.path.c_str(), 0660), 0);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A user who is not in dialout: root would open anything.
+        const gid_t none = nobody->pw_gid;
+        if (::setgroups(1, &none) != 0 || ::setgid(none) != 0 || ::setuid(nobody->pw_uid) != 0) {
+            ::_exit(3);
+        }
+        device::SerialPort port({"COM1", line.path});
+        std::string reason;
+        const bool opened = port.open(reason);
+        [[maybe_unused]] const auto written = ::write(pipe[1], reason.data(), reason.size());
+        ::_exit(opened ? 1 : 0);
+    }
+    ::close(pipe[1]);
+    std::string reason;
+    char buffer[512];
+    for (ssize_t n = 0; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        reason.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the port opened for a user outside its group";
+    EXPECT_EQ(reason, "permission denied: to use the port your user must be in the group "
+                      "\"dialout\" that owns the device. Join it with\n  sudo adduser $USER "
+                      "dialout\nthen log out and in again.");
+}
+
+TEST(SerialPort, AMissingDeviceSaysSoAndWhereToFindThePorts) {
+    testing_support::TempFolder folder;
+    device::SerialPort port({"", (folder / "ttyUSB9").string()});
+    std::string reason;
+    EXPECT_FALSE(port.open(reason));
+    EXPECT_EQ(reason, "there is no such device. Check that the adapter is plugged in and choose a "
+                      "port that is there: the Setup menu lists them (torvenctl ports on the "
+                      "command line).");
+}
+
+TEST(PortProblem, PermissionWordsForEachCase) {
+    EXPECT_EQ(device::PermissionDenied("uucp", false),
+              "permission denied: to use the port your user must be in the group \"uucp\" that "
+              "owns the device. Join it with\n  sudo adduser $USER uucp\nthen log out and in "
+              "again.");
+    EXPECT_EQ(device::PermissionDenied("dialout", true),
+              "permission denied, although your user is in the group \"dialout\" that owns the "
+              "device: the device allows that group no access. Ask an administrator to give the "
+              "group read and write access to it.");
+    EXPECT_EQ(device::PermissionDenied("", false),
+              "permission denied: your user may not open this device.");
 }

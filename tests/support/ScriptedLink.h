@@ -32,7 +32,8 @@ public:
     void failAfter(std::chrono::microseconds delay);
 
     Responder responder;
-    std::string openFailure; // when set, open() fails with this reason
+    std::string openFailure;    // when set, open() fails with this reason
+    bool usedElsewhere = false; // another program has the port open
     std::vector<std::uint8_t> sent;
     int opens = 0;
     int discards = 0;
@@ -41,6 +42,7 @@ public:
     const device::PortName& port() const override { return port_; }
     void select(const device::PortName& port) override { port_ = port; }
     bool open(std::string& reason) override;
+    bool inUseElsewhere() override { return usedElsewhere; }
     void close() override;
     bool isOpen() const override { return open_; }
     void Output(std::uint8_t byte) override;

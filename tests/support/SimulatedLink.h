@@ -26,6 +26,7 @@ public:
     const device::PortName& port() const override { return port_; }
     void select(const device::PortName& port) override { port_ = port; }
     bool open(std::string& reason) override;
+    bool inUseElsewhere() override { return false; }
     void close() override;
     bool isOpen() const override { return open_; }
     void Output(std::uint8_t byte) override;

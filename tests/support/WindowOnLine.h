@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
+#include "support/FakePortList.h"
 #include "support/Recorder.h"
 
 #include <filesystem>
@@ -25,6 +26,7 @@ struct WindowOnLine {
         services.messages = &messages;
         services.workFile = workFile;
         services.interrupted = &interrupted;
+        services.portList = &portList;
         form = std::make_unique<app::Form1>(services);
         form->Form_Load();
     }
@@ -32,6 +34,7 @@ struct WindowOnLine {
     device::PortMap ports;
     device::SerialPort port;
     device::InterruptedWriteFolder interrupted;
+    FakePortList portList;
     std::vector<std::string> log;
     Recorder messages{log};
     std::unique_ptr<app::Form1> form;

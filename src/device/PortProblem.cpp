@@ -1,0 +1,79 @@
+#include "device/PortProblem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace device {
+
+namespace {
+// The name of the group that owns the device file, or its number.
+std::string OwningGroup(const std::string& device, gid_t& gid) {
+    struct stat info {};
+    if (::stat(device.c_str(), &info) != 0) {
+        return {};
+    }
+    gid = info.st_gid;
+    if (const group* entry = ::getgrgid(info.st_gid)) {
+        return entry->gr_name;
+    }
+    return std::to_string(info.st_gid);
+}
+
+bool InGroup(gid_t gid) {
+    if (::getegid() == gid) {
+        return true;
+    }
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
+    if (count > 0 && ::getgroups(count, groups.data()) == count) {
+        for (gid_t member : groups) {
+            if (member == gid) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+} // namespace
+
+std::string PermissionDenied(const std::string& group, bool userInGroup) {
+    if (group.empty()) {
+        return "permission denied: your user may not open this device.";
+    }
+    if (userInGroup) {
+        return "permission denied, although your user is in the group \"" + group +
+               "\" that owns the device: the device allows that group no access. Ask an "
+               "administrator to give the group read and write access to it.";
+    }
+    return "permission denied: to use the port your user must be in the group \"" + group +
+           "\" that owns the device. Join it with\n  sudo adduser $USER " + group +
+           "\nthen log out and in again.";
+}
+
+std::string WhyPortCannotOpen(int osError, const std::string& device) {
+    switch (osError) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+        return "there is no such device. Check that the adapter is plugged in and choose a "
+               "port that is there: the Setup menu lists them (torvenctl ports on the command "
+               "line).";
+    case EACCES:
+    case EPERM: {
+        gid_t gid = 0;
+        const std::string group = OwningGroup(device, gid);
+        return PermissionDenied(group, !group.empty() && InGroup(gid));
+    }
+    case EBUSY:
+    case EWOULDBLOCK:
+        return kPortBusy;
+    default:
+        return std::strerror(osError);
+    }
+}
+
+} // namespace device
