@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/device/mcu.h"
+#include "sim/device/Mcu.h"
 
 #include <chrono>
 #include <cstdint>

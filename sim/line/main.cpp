@@ -1,10 +1,10 @@
-#include "sim/device/mcu.h"
-#include "sim/line/image_file.h"
-#include "sim/line/options.h"
-#include "sim/line/pty.h"
-#include "sim/line/server.h"
-#include "sim/line/signals.h"
-#include "sim/line/symbolic_link.h"
+#include "sim/device/Mcu.h"
+#include "sim/line/ImageFile.h"
+#include "sim/line/Options.h"
+#include "sim/line/Pty.h"
+#include "sim/line/Server.h"
+#include "sim/line/Signals.h"
+#include "sim/line/SymbolicLink.h"
 
 #include <exception>
 #include <iostream>

@@ -2,7 +2,7 @@
 
 #include "device/Clock.h"
 #include "device/SerialLink.h"
-#include "sim/device/mcu.h"
+#include "sim/device/Mcu.h"
 
 #include <deque>
 #include <string>

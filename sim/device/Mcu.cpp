@@ -1,0 +1,152 @@
+#include "sim/device/Mcu.h"
+
+#include "sim/device/MemoryMap.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sim {
+
+using namespace memory_map;
+
+Mcu::Mcu(McuConfig config)
+    : config_(std::move(config)), cycleTime_(cyclePeriod(config_.clockHz)),
+      characterTime_(sim::characterTime(config_.baud)), eeprom_(config_.faults.cells),
+      bus_(eeprom_, now_), line_(characterTime_, config_.faults.line) {
+    eeprom_.setCells(config_.eeprom);
+    powerOn();
+}
+
+void Mcu::powerOn() {
+    bus_.ram().fill(0x00);
+    eeprom_.reset();
+    line_ = SerialInterface(characterTime_, config_.faults.line);
+    cpu_.reset(bus_);
+    if (config_.faults.noBootstrap) {
+        cpu_.registers().pc = kSleepForever;
+    }
+}
+
+void Mcu::receive(std::uint8_t byte) {
+    line_.fromPc(byte, now_);
+}
+
+void Mcu::receive(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t b : bytes) {
+        receive(b);
+    }
+}
+
+std::vector<SentByte> Mcu::takeSent() {
+    return std::exchange(sent_, {});
+}
+
+RunResult Mcu::runUntil(Picoseconds deadline, StopOn stopOn) {
+    for (;;) {
+        if (line_.hungUp()) {
+            return RunResult::HungUp;
+        }
+        if (now_ >= line_.nextEvent()) {
+            const bool reachedPc = line_.advanceTo(now_, sent_);
+            if (line_.hungUp()) {
+                return RunResult::HungUp;
+            }
+            if (reachedPc && has(stopOn, StopOn::ByteSent)) {
+                return RunResult::ByteSent;
+            }
+        }
+        if (now_ >= deadline) {
+            return RunResult::Deadline;
+        }
+        if (runCore(std::min(deadline, line_.nextEvent()))) {
+            continue;
+        }
+        // The core waits on the line: let time pass to the next line event,
+        // which may be one the core has just started.
+        const Picoseconds lineEvent = line_.nextEvent();
+        if (lineEvent == kNever) {
+            if (has(stopOn, StopOn::Idle) || deadline == kNever) {
+                return RunResult::Idle;
+            }
+            now_ = deadline;
+        } else {
+            now_ = std::max(now_, std::min(lineEvent, deadline));
+        }
+    }
+}
+
+// Runs the core until the limit; false when it cannot go on before something
+// happens on the line.
+bool Mcu::runCore(Picoseconds limit) {
+    while (now_ < limit) {
+        const std::uint16_t pc = cpu_.registers().pc;
+        if (pc == kReceiveRoutine && cpu_.state() == cpu::RunState::Running) {
+            if (!serveReceiveRoutine()) {
+                return false;
+            }
+            limit = std::min(limit, line_.nextEvent());
+            continue;
+        }
+        if (pc == kSendRoutine && cpu_.state() == cpu::RunState::Running) {
+            if (!serveSendRoutine()) {
+                return false;
+            }
+            // A byte just went onto the wire: its completion is the next
+            // thing the caller may need to see.
+            limit = std::min(limit, line_.nextEvent());
+            continue;
+        }
+        const unsigned cycles = cpu_.step(bus_);
+        if (cycles == 0) {
+            return false;
+        }
+        now_ += cycleTime_ * cycles;
+        if (const auto hold = bus_.takeHold()) {
+            now_ = std::max(now_, *hold);
+        }
+    }
+    return true;
+}
+
+// The byte goes to $0050+X and, on its way there, through A.
+bool Mcu::serveReceiveRoutine() {
+    if (!line_.hasReceived()) {
+        return false;
+    }
+    const std::uint8_t value = line_.takeReceived();
+    cpu::Registers& r = cpu_.registers();
+    bus_.write(cpu_.address(kReceiveCell + r.x), value);
+    r.a = value;
+    cpu_.pullProgramCounter(bus_);
+    now_ += cycleTime_ * kReceiveRoutineCycles;
+    return true;
+}
+
+bool Mcu::serveSendRoutine() {
+    if (!line_.canSend()) {
+        return false;
+    }
+    line_.send(cpu_.registers().a, now_);
+    cpu_.pullProgramCounter(bus_);
+    now_ += cycleTime_ * kSendRoutineCycles;
+    return true;
+}
+
+bool Mcu::waitingOnLine() const {
+    if (cpu_.state() != cpu::RunState::Running) {
+        return true;
+    }
+    const std::uint16_t pc = cpu_.registers().pc;
+    return (pc == kReceiveRoutine && !line_.hasReceived()) ||
+           (pc == kSendRoutine && !line_.canSend());
+}
+
+bool Mcu::idle() const {
+    return waitingOnLine() && line_.nextEvent() == kNever;
+}
+
+Picoseconds Mcu::nextWake() const {
+    return waitingOnLine() ? line_.nextEvent() : now_;
+}
+
+} // namespace sim

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "sim/device/Mcu.h"
+#include "sim/line/Pty.h"
+#include "sim/line/Signals.h"
+
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace sim::line {
+
+struct ServeSettings {
+    double speed = 1.0;
+    std::optional<std::string> savePath;
+    bool exitOnStdinEof = false;
+};
+
+enum class ServeEnd { Stopped, StdinClosed, HungUp };
+
+// Runs the device against the wall clock: simulated time is wall time since
+// the start times the speed factor. Bytes from the client are handed to the
+// device as they are read; the device's bytes are written out once their
+// simulated time has come.
+//
+// Like a real port, the client's side has empty queues whenever it opens:
+// bytes the device sends while no client has the device open are dropped,
+// and what a client left unread is discarded when it closes.
+class Server {
+public:
+    Server(Mcu& mcu, Pty& pty, Signals& signals, ServeSettings settings, std::ostream& log);
+
+    ServeEnd run();
+    // Writes the EEPROM to the save file; false when there is none. A
+    // failure is reported on the log rather than ending the service.
+    bool save(std::string_view reason);
+
+private:
+    using WallClock = std::chrono::steady_clock;
+
+    [[nodiscard]] Picoseconds simulatedNow() const;
+    void catchUp();
+    void takeFromClient();
+    void deliverToClient();
+    void followClient();
+    void hangUpWhenRead();
+    [[nodiscard]] std::chrono::nanoseconds pollTimeoutNs() const;
+
+    Mcu& mcu_;
+    Pty& pty_;
+    Signals& signals_;
+    ServeSettings settings_;
+    std::ostream& log_;
+    WallClock::time_point start_;
+    Picoseconds startSimulated_{};
+    bool reportedLostBytes_ = false;
+    bool clientPresent_ = false;
+};
+
+} // namespace sim::line

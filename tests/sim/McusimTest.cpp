@@ -1,0 +1,236 @@
+#include "BootLoaderImage.h"
+#include "DevicePatterns.h"
+#include "McusimProcess.h"
+#include "PtyClient.h"
+#include "TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
+
+namespace sim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Fast enough that a whole Write is over in about a second of wall time.
+const std::string kTestSpeed = "500";
+constexpr std::chrono::milliseconds kPatienceMs{2000};
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const Eeprom::Cells& cells) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(cells.data()), cells.size());
+}
+
+// Each exchange opens the device and closes it again, as the programmer does.
+std::vector<std::uint8_t> bootOnce(const std::string& device, std::size_t answers = 1) {
+    PtyClient port(device);
+    port.send(kBootLoaderImage);
+    return port.receive(answers, kPatienceMs);
+}
+
+std::vector<std::uint8_t> readOnce(const std::string& device) {
+    PtyClient port(device);
+    port.send('R');
+    return port.receive(256, kPatienceMs);
+}
+
+std::vector<std::uint8_t> writeOnce(const std::string& device, const Eeprom::Cells& data) {
+    PtyClient port(device);
+    port.send('W');
+    std::vector<std::uint8_t> echoes;
+    for (const std::uint8_t b : data) {
+        port.send(b);
+        const PtyClient::Received echo = port.receive(kPatienceMs);
+        if (echo.outcome != PtyClient::Outcome::Byte) {
+            break;
+        }
+        echoes.push_back(echo.value);
+    }
+    return echoes;
+}
+
+TEST(Mcusim, BootReadWriteAcrossPortOpensThenSavesAtStop) {
+    TempDir dir;
+    const Eeprom::Cells before = cellPattern(0x40);
+    const Eeprom::Cells written = cellPattern(0x07);
+    writeFile(dir.file("in.bin"), before);
+    const std::string link = dir.file("ttyMCU");
+    McusimProcess sim({"--image", dir.file("in.bin"), "--save", dir.file("out.bin"), "--link", link,
+                       "--speed", kTestSpeed});
+    const std::optional<std::string> device = sim.devicePath();
+    ASSERT_TRUE(device) << sim.errorOutput();
+    EXPECT_TRUE(device->starts_with("/dev/pts/")) << *device;
+    EXPECT_EQ(std::filesystem::read_symlink(link), *device);
+
+    EXPECT_EQ(bootOnce(link), std::vector<std::uint8_t>{0x0A});
+    EXPECT_EQ(readOnce(link), asVector(before));
+    EXPECT_EQ(writeOnce(*device, written), asVector(written));
+    EXPECT_EQ(readOnce(*device), asVector(written));
+
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.waitForExit(3s), 0) << sim.errorOutput();
+    EXPECT_EQ(readFile(dir.file("out.bin")), asVector(written));
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << "link removed at exit";
+}
+
+// The programmer closes the port after the first byte of a burst; a real
+// port drops the rest, and so must the next open.
+TEST(Mcusim, BytesSentWhileNoClientListensAreGoneAtTheNextOpen) {
+    const Eeprom::Cells cells = cellPattern(0x13);
+    TempDir dir;
+    writeFile(dir.file("in.bin"), cells);
+    McusimProcess sim({"--image", dir.file("in.bin"), "--speed", kTestSpeed});
+    const std::optional<std::string> device = sim.devicePath();
+    ASSERT_TRUE(device) << sim.errorOutput();
+    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
+
+    // A second upload: the loader takes it as "R" and sends 256 bytes.
+    EXPECT_EQ(bootOnce(*device), std::vector<std::uint8_t>{cells[0]});
+    std::this_thread::sleep_for(100ms); // the rest of the burst goes out unheard
+
+    PtyClient port(*device);
+    port.send('R');
+    EXPECT_EQ(port.receive(256, kPatienceMs), asVector(cells)) << sim.errorOutput();
+    EXPECT_EQ(port.receive(100ms).outcome, PtyClient::Outcome::TimedOut);
+}
+
+// At speed 1 the wall clock follows the device: a cell takes the loader's
+// two delays, about 0.53 s.
+TEST(Mcusim, RealTimeCellWriteTakesAboutHalfASecond) {
+    McusimProcess sim({});
+    const std::optional<std::string> device = sim.devicePath();
+    ASSERT_TRUE(device) << sim.errorOutput();
+    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
+    PtyClient port(*device);
+    port.send('W');
+    std::this_thread::sleep_for(20ms);
+    const auto start = std::chrono::steady_clock::now();
+    port.send(0x42);
+    const PtyClient::Received echo = port.receive(kPatienceMs);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(echo.outcome, PtyClient::Outcome::Byte);
+    EXPECT_EQ(echo.value, 0x42);
+    EXPECT_GE(took.count(), 0.52);
+    EXPECT_LE(took.count(), 0.75);
+}
+
+// After the device has waited idle for a while, the line still runs at its
+// own rate: an upload of 129 bytes and the ready byte take 130 character
+// times, not less as they would if the device's clock had fallen behind the
+// wall clock and were catching up.
+TEST(Mcusim, AnIdleSpellDoesNotSpeedUpTheNextExchange) {
+    McusimProcess sim({});
+    const std::optional<std::string> device = sim.devicePath();
+    ASSERT_TRUE(device) << sim.errorOutput();
+    std::this_thread::sleep_for(1500ms);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took.count(), 0.130) << "130 characters at 9600 baud take 135 ms";
+}
+
+TEST(Mcusim, Usr1WritesTheEepromAtOnce) {
+    TempDir dir;
+    McusimProcess sim({"--fill", "0x33", "--save", dir.file("now.bin")});
+    ASSERT_TRUE(sim.devicePath()) << sim.errorOutput();
+    sim.signal(SIGUSR1);
+    const auto giveUp = std::chrono::steady_clock::now() + 3s;
+    while (!std::filesystem::exists(dir.file("now.bin")) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(readFile(dir.file("now.bin")), std::vector<std::uint8_t>(256, 0x33));
+    EXPECT_FALSE(sim.waitForExit(0ms)) << "still serving";
+}
+
+TEST(Mcusim, HangUpAfterNBytesDropsTheLineAndEnds) {
+    TempDir dir;
+    McusimProcess sim(
+        {"--hangup-after", "3", "--speed", kTestSpeed, "--save", dir.file("out.bin")});
+    const std::optional<std::string> device = sim.devicePath();
+    ASSERT_TRUE(device) << sim.errorOutput();
+    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
+
+    PtyClient port(*device);
+    port.send('R');
+    EXPECT_EQ(port.receive(256, kPatienceMs), std::vector<std::uint8_t>(2, 0xFF));
+    EXPECT_TRUE(port.sawHangUp());
+    EXPECT_EQ(sim.waitForExit(3s), 0) << sim.errorOutput();
+    EXPECT_EQ(readFile(dir.file("out.bin")).size(), 256U);
+}
+
+TEST(Mcusim, EndsWhenStdinClosesIfAsked) {
+    McusimProcess sim({"--exit-on-stdin-eof"});
+    ASSERT_TRUE(sim.devicePath()) << sim.errorOutput();
+    sim.closeStdin();
+    EXPECT_EQ(sim.waitForExit(3s), 0);
+}
+
+TEST(Mcusim, BadUsageExitsWithTwo) {
+    McusimProcess sim({"--fill", "0x100"});
+    EXPECT_EQ(sim.waitForExit(3s), 2);
+    EXPECT_NE(sim.errorOutput().find("'0x100' is not a byte"), std::string::npos);
+}
+
+TEST(Mcusim, RefusesToReplaceAFileWithItsLink) {
+    TempDir dir;
+    std::ofstream(dir.file("taken")) << "keep me";
+    McusimProcess sim({"--link", dir.file("taken")});
+    EXPECT_EQ(sim.waitForExit(3s), 1);
+    EXPECT_NE(sim.errorOutput().find("Cannot create link " + dir.file("taken") + ": File exists"),
+              std::string::npos)
+        << sim.errorOutput();
+}
+
+struct StagedBoot {
+    std::string option;
+    std::string value;
+    std::vector<std::uint8_t> answers;
+};
+
+void PrintTo(const StagedBoot& c, std::ostream* os) {
+    *os << c.option << ' ' << c.value;
+}
+
+class McusimStagedFault : public ::testing::TestWithParam<StagedBoot> {};
+
+// The fault options reach the device: what the upload brings back.
+TEST_P(McusimStagedFault, ShowsOnTheLine) {
+    std::vector<std::string> args = {"--speed", kTestSpeed, GetParam().option};
+    if (!GetParam().value.empty()) {
+        args.push_back(GetParam().value);
+    }
+    McusimProcess sim(args);
+    const std::optional<std::string> device = sim.devicePath();
+    ASSERT_TRUE(device) << sim.errorOutput();
+    PtyClient port(*device);
+    port.send(kBootLoaderImage);
+    EXPECT_EQ(port.receive(3, 300ms), GetParam().answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, McusimStagedFault,
+                         ::testing::Values(StagedBoot{"--no-bootstrap", "", {}},
+                                           StagedBoot{"--first-answer", "0x80", {0x80, 0x0A}},
+                                           StagedBoot{"--silent-after", "0", {}}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : info.param.option) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) {
+                                     name += c;
+                                 }
+                             }
+                             return name;
+                         });
+
+} // namespace
+} // namespace sim::test
