@@ -1,6 +1,6 @@
-#include "BootLoaderImage.h"
 #include "DevicePatterns.h"
 #include "LoaderExchange.h"
+#include "device/BootLoaderImage.h"
 #include "sim/device/Mcu.h"
 
 #include <chrono>
@@ -17,8 +17,21 @@ McuConfig withEeprom(const Eeprom::Cells& cells) {
     return config;
 }
 
+// Places in the loader the changed-loader cases alter (the code byte at index
+// k runs at $0050 + k), each checked against its instruction so that a new
+// loader cannot quietly move them.
+constexpr std::size_t kReadyByteIndex = 2; // LDA #$0A, the first answer
+static_assert(device::BootLoaderImage[kReadyByteIndex - 1] == 0xA6 &&
+              device::BootLoaderImage[kReadyByteIndex] == 0x0A);
+constexpr std::size_t kReadCommandIndex = 12; // LDA #$52, the "R" it compares with
+static_assert(device::BootLoaderImage[kReadCommandIndex - 1] == 0xA6 &&
+              device::BootLoaderImage[kReadCommandIndex] == 0x52);
+constexpr std::size_t kEraseBitIndex = 92; // BSET 2,$1C: erase mode for the first pass
+static_assert(device::BootLoaderImage[kEraseBitIndex] == 0x14 &&
+              device::BootLoaderImage[kEraseBitIndex + 1] == 0x1C);
+
 std::vector<std::uint8_t> changedLoader(std::size_t index, std::uint8_t value) {
-    std::vector<std::uint8_t> image(kBootLoaderImage.begin(), kBootLoaderImage.end());
+    std::vector<std::uint8_t> image(device::BootLoaderImage.begin(), device::BootLoaderImage.end());
     image[index] = value;
     return image;
 }
@@ -26,7 +39,7 @@ std::vector<std::uint8_t> changedLoader(std::size_t index, std::uint8_t value) {
 TEST(McuBoot, UploadIsAnsweredWithTheReadyByte) {
     Mcu mcu;
     LoaderExchange pc(mcu);
-    const std::vector<SentByte> answer = pc.transact(kBootLoaderImage, 1);
+    const std::vector<SentByte> answer = pc.transact(device::BootLoaderImage, 1);
 
     ASSERT_EQ(answer.size(), 1U);
     EXPECT_EQ(answer[0].value, 0x0A);
@@ -39,24 +52,24 @@ TEST(McuBoot, UploadIsAnsweredWithTheReadyByte) {
     EXPECT_TRUE(mcu.takeSent().empty()) << "the ready byte comes once";
 
     // The count went to $0050 and the code from $0051 on.
-    for (std::size_t k = 0; k < kBootLoaderImage.size(); ++k) {
-        EXPECT_EQ(mcu.ram()[k], kBootLoaderImage[k]) << "at $" << std::hex << 0x50 + k;
+    for (std::size_t k = 0; k < device::BootLoaderImage.size(); ++k) {
+        EXPECT_EQ(mcu.ram()[k], device::BootLoaderImage[k]) << "at $" << std::hex << 0x50 + k;
     }
 }
 
 TEST(McuBoot, PowerOnStartsTheBootstrapAgain) {
     Mcu mcu;
     LoaderExchange pc(mcu);
-    ASSERT_EQ(pc.boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+    ASSERT_EQ(pc.boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
     mcu.powerOn();
-    EXPECT_EQ(pc.boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+    EXPECT_EQ(pc.boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
 }
 
 TEST(McuRead, SendsTheEepromInOrderBackToBack) {
     const Eeprom::Cells cells = cellPattern(3);
     Mcu mcu(withEeprom(cells));
     LoaderExchange pc(mcu);
-    ASSERT_EQ(pc.boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+    ASSERT_EQ(pc.boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
 
     const std::uint8_t r = 'R';
     const std::vector<SentByte> bytes = pc.transact(std::span(&r, 1), 256);
@@ -73,7 +86,7 @@ TEST(McuRead, SendsTheEepromInOrderBackToBack) {
 TEST(McuWrite, ProgramsAllCellsInLockStepAndEchoesEach) {
     Mcu mcu(withEeprom(cellPattern(0xA5)));
     LoaderExchange pc(mcu);
-    ASSERT_EQ(pc.boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+    ASSERT_EQ(pc.boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
     const Eeprom::Cells data = cellPattern(0x5C);
 
     EXPECT_EQ(pc.write(data), asVector(data));
@@ -84,7 +97,7 @@ TEST(McuWrite, ProgramsAllCellsInLockStepAndEchoesEach) {
 TEST(McuCommandLoop, OtherBytesAreIgnoredWithoutReply) {
     Mcu mcu;
     LoaderExchange pc(mcu);
-    ASSERT_EQ(pc.boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+    ASSERT_EQ(pc.boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
     const std::vector<std::uint8_t> noise = {0x00, 0x0A, 0x51, 0x53, 0x56, 0x58, 0xFF, 'r', 'w'};
     EXPECT_TRUE(pc.transact(noise, 1).empty());
     EXPECT_EQ(pc.read().size(), 256U);
@@ -98,9 +111,9 @@ TEST(McuBoot, SecondUploadIsTakenByTheLoaderAsARead) {
     const Eeprom::Cells cells = cellPattern(9);
     Mcu mcu(withEeprom(cells));
     LoaderExchange pc(mcu);
-    ASSERT_EQ(pc.boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+    ASSERT_EQ(pc.boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
 
-    EXPECT_EQ(LoaderExchange::values(pc.transact(kBootLoaderImage, 256)), asVector(cells));
+    EXPECT_EQ(LoaderExchange::values(pc.transact(device::BootLoaderImage, 256)), asVector(cells));
     EXPECT_GT(mcu.receiveOverruns(), 0U);
     EXPECT_EQ(mcu.eeprom(), cells);
     EXPECT_EQ(pc.read(), asVector(cells)) << "still serving";
@@ -109,13 +122,13 @@ TEST(McuBoot, SecondUploadIsTakenByTheLoaderAsARead) {
 TEST(McuWrite, UploadDuringAWriteBecomesDataForTheNextCells) {
     Mcu mcu(withEeprom(cellPattern(1)));
     LoaderExchange pc(mcu);
-    ASSERT_EQ(pc.boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+    ASSERT_EQ(pc.boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
     const std::vector<std::uint8_t> first = {0x11, 0x22};
     ASSERT_EQ(pc.write(first), first);
 
     // The count byte programs cell 2; the next byte waits in the receive
     // register during that, the others are lost to overrun.
-    EXPECT_EQ(LoaderExchange::values(pc.transact(kBootLoaderImage, 3)),
+    EXPECT_EQ(LoaderExchange::values(pc.transact(device::BootLoaderImage, 3)),
               (std::vector<std::uint8_t>{0x80, 0xA6}));
     EXPECT_EQ(mcu.eeprom()[2], 0x80);
     EXPECT_EQ(mcu.eeprom()[3], 0xA6);
@@ -171,7 +184,7 @@ TEST_P(McuCellTiming, OneWrittenCellTakesTheLoadersTwoDelays) {
     config.clockHz = GetParam().clockHz;
     Mcu mcu(config);
     LoaderExchange pc(mcu);
-    ASSERT_EQ(pc.boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+    ASSERT_EQ(pc.boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
     mcu.receive('W');
     ASSERT_EQ(mcu.runFor(toPicoseconds(1s), StopOn::Idle), RunResult::Idle);
 

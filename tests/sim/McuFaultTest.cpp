@@ -1,6 +1,6 @@
-#include "BootLoaderImage.h"
 #include "DevicePatterns.h"
 #include "LoaderExchange.h"
+#include "device/BootLoaderImage.h"
 #include "sim/device/Mcu.h"
 
 #include <chrono>
@@ -34,7 +34,7 @@ protected:
     // Started and with the loader running.
     void startBooted(const Faults& faults) {
         start(faults);
-        ASSERT_EQ(pc_->boot(kBootLoaderImage), std::vector<std::uint8_t>{0x0A});
+        ASSERT_EQ(pc_->boot(device::BootLoaderImage), std::vector<std::uint8_t>{0x0A});
     }
 
     Mcu& mcu() { return *mcu_; }
@@ -49,7 +49,7 @@ TEST_F(McuFaults, WithoutBootstrapNothingComesBack) {
     Faults faults;
     faults.noBootstrap = true;
     start(faults);
-    EXPECT_TRUE(pc().boot(kBootLoaderImage).empty());
+    EXPECT_TRUE(pc().boot(device::BootLoaderImage).empty());
     EXPECT_TRUE(mcu().idle());
     EXPECT_NE(mcu().cpu().state(), cpu::RunState::Running);
 }
@@ -58,7 +58,7 @@ TEST_F(McuFaults, FirstAnswerGoesOutAheadOfTheReadyByte) {
     Faults faults;
     faults.line.firstAnswer = 0x80;
     start(faults);
-    const std::vector<SentByte> answers = pc().transact(kBootLoaderImage, 2);
+    const std::vector<SentByte> answers = pc().transact(device::BootLoaderImage, 2);
     EXPECT_EQ(LoaderExchange::values(answers), (std::vector<std::uint8_t>{0x80, 0x0A}));
     EXPECT_EQ(pc().read(), firstCells(256)) << "only the very first byte is affected";
 }

@@ -1,8 +1,8 @@
-#include "BootLoaderImage.h"
 #include "DevicePatterns.h"
 #include "McusimProcess.h"
 #include "PtyClient.h"
 #include "TempDir.h"
+#include "device/BootLoaderImage.h"
 
 #include <chrono>
 #include <csignal>
@@ -34,7 +34,7 @@ void writeFile(const std::string& path, const Eeprom::Cells& cells) {
 // Each exchange opens the device and closes it again, as the programmer does.
 std::vector<std::uint8_t> bootOnce(const std::string& device, std::size_t answers = 1) {
     PtyClient port(device);
-    port.send(kBootLoaderImage);
+    port.send(device::BootLoaderImage);
     return port.receive(answers, kPatienceMs);
 }
 
@@ -214,7 +214,7 @@ TEST_P(McusimStagedFault, ShowsOnTheLine) {
     const std::optional<std::string> device = sim.devicePath();
     ASSERT_TRUE(device) << sim.errorOutput();
     PtyClient port(*device);
-    port.send(kBootLoaderImage);
+    port.send(device::BootLoaderImage);
     EXPECT_EQ(port.receive(3, 300ms), GetParam().answers);
 }
 
