@@ -1,9 +1,8 @@
 #include "sim/line/ImageFile.h"
 
-#include "TempDir.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -11,16 +10,13 @@
 namespace sim::test {
 namespace {
 
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using testing_support::TempFolder;
+using testing_support::WriteFile;
 
 TEST(ImageFile, ShortFileIsPaddedWithFF) {
-    TempDir dir;
-    writeFile(dir.file("short.bin"), {0x01, 0x02, 0x03});
-    const line::LoadedImage image = line::loadImage(dir.file("short.bin"));
+    TempFolder dir;
+    WriteFile(dir / "short.bin", {0x01, 0x02, 0x03});
+    const line::LoadedImage image = line::loadImage((dir / "short.bin").string());
     EXPECT_EQ(image.fileSize, 3U);
     EXPECT_EQ(image.cells[0], 0x01);
     EXPECT_EQ(image.cells[2], 0x03);
@@ -29,42 +25,42 @@ TEST(ImageFile, ShortFileIsPaddedWithFF) {
 }
 
 TEST(ImageFile, LongFileGivesItsFirst256Bytes) {
-    TempDir dir;
+    TempFolder dir;
     std::vector<std::uint8_t> bytes(300);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<std::uint8_t>(i);
     }
-    writeFile(dir.file("long.bin"), bytes);
-    const line::LoadedImage image = line::loadImage(dir.file("long.bin"));
+    WriteFile(dir / "long.bin", bytes);
+    const line::LoadedImage image = line::loadImage((dir / "long.bin").string());
     EXPECT_EQ(image.fileSize, 300U);
     EXPECT_EQ(image.cells[255], 255);
 }
 
 TEST(ImageFile, SavedImageReadsBackWithNothingLeftBeside) {
-    TempDir dir;
+    TempFolder dir;
     Eeprom::Cells cells{};
     for (std::size_t i = 0; i < cells.size(); ++i) {
         cells[i] = static_cast<std::uint8_t>(255 - i);
     }
-    line::saveImage(dir.file("out.bin"), cells);
-    line::saveImage(dir.file("out.bin"), cells);
-    EXPECT_EQ(line::loadImage(dir.file("out.bin")).cells, cells);
-    EXPECT_EQ(std::filesystem::file_size(dir.file("out.bin")), 256U);
+    line::saveImage((dir / "out.bin").string(), cells);
+    line::saveImage((dir / "out.bin").string(), cells);
+    EXPECT_EQ(line::loadImage((dir / "out.bin").string()).cells, cells);
+    EXPECT_EQ(std::filesystem::file_size(dir / "out.bin"), 256U);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
 }
 
 TEST(ImageFile, ErrorsNameTheFileAndTheReason) {
-    TempDir dir;
-    const std::string missing = dir.file("missing.bin");
+    TempFolder dir;
+    const std::string missing = (dir / "missing.bin").string();
     try {
         line::loadImage(missing);
         FAIL() << "loaded a missing file";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open " + missing + ": No such file or directory");
     }
-    EXPECT_THROW(line::saveImage(dir.file("no/such/dir/out.bin"), {}), std::runtime_error);
+    EXPECT_THROW(line::saveImage((dir / "no/such/dir/out.bin").string(), {}), std::runtime_error);
 }
 
 } // namespace

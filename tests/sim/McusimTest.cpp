@@ -1,15 +1,14 @@
 #include "DevicePatterns.h"
 #include "McusimProcess.h"
 #include "PtyClient.h"
-#include "TempDir.h"
 #include "device/BootLoaderImage.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <thread>
 
 namespace sim::test {
@@ -21,15 +20,9 @@ using namespace std::chrono_literals;
 const std::string kTestSpeed = "500";
 constexpr std::chrono::milliseconds kPatienceMs{2000};
 
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const Eeprom::Cells& cells) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(cells.data()), cells.size());
-}
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
 
 // Each exchange opens the device and closes it again, as the programmer does.
 std::vector<std::uint8_t> bootOnce(const std::string& device, std::size_t answers = 1) {
@@ -60,13 +53,13 @@ std::vector<std::uint8_t> writeOnce(const std::string& device, const Eeprom::Cel
 }
 
 TEST(Mcusim, BootReadWriteAcrossPortOpensThenSavesAtStop) {
-    TempDir dir;
+    TempFolder dir;
     const Eeprom::Cells before = cellPattern(0x40);
     const Eeprom::Cells written = cellPattern(0x07);
-    writeFile(dir.file("in.bin"), before);
-    const std::string link = dir.file("ttyMCU");
-    McusimProcess sim({"--image", dir.file("in.bin"), "--save", dir.file("out.bin"), "--link", link,
-                       "--speed", kTestSpeed});
+    WriteFile(dir / "in.bin", asVector(before));
+    const std::string link = (dir / "ttyMCU").string();
+    McusimProcess sim({"--image", (dir / "in.bin").string(), "--save", (dir / "out.bin").string(),
+                       "--link", link, "--speed", kTestSpeed});
     const std::optional<std::string> device = sim.devicePath();
     ASSERT_TRUE(device) << sim.errorOutput();
     EXPECT_TRUE(device->starts_with("/dev/pts/")) << *device;
@@ -79,7 +72,7 @@ TEST(Mcusim, BootReadWriteAcrossPortOpensThenSavesAtStop) {
 
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.waitForExit(3s), 0) << sim.errorOutput();
-    EXPECT_EQ(readFile(dir.file("out.bin")), asVector(written));
+    EXPECT_EQ(ReadFile(dir / "out.bin"), asVector(written));
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "link removed at exit";
 }
 
@@ -87,9 +80,9 @@ TEST(Mcusim, BootReadWriteAcrossPortOpensThenSavesAtStop) {
 // port drops the rest, and so must the next open.
 TEST(Mcusim, BytesSentWhileNoClientListensAreGoneAtTheNextOpen) {
     const Eeprom::Cells cells = cellPattern(0x13);
-    TempDir dir;
-    writeFile(dir.file("in.bin"), cells);
-    McusimProcess sim({"--image", dir.file("in.bin"), "--speed", kTestSpeed});
+    TempFolder dir;
+    WriteFile(dir / "in.bin", asVector(cells));
+    McusimProcess sim({"--image", (dir / "in.bin").string(), "--speed", kTestSpeed});
     const std::optional<std::string> device = sim.devicePath();
     ASSERT_TRUE(device) << sim.errorOutput();
     ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
@@ -140,23 +133,23 @@ TEST(Mcusim, AnIdleSpellDoesNotSpeedUpTheNextExchange) {
 }
 
 TEST(Mcusim, Usr1WritesTheEepromAtOnce) {
-    TempDir dir;
-    McusimProcess sim({"--fill", "0x33", "--save", dir.file("now.bin")});
+    TempFolder dir;
+    McusimProcess sim({"--fill", "0x33", "--save", (dir / "now.bin").string()});
     ASSERT_TRUE(sim.devicePath()) << sim.errorOutput();
     sim.signal(SIGUSR1);
     const auto giveUp = std::chrono::steady_clock::now() + 3s;
-    while (!std::filesystem::exists(dir.file("now.bin")) &&
+    while (!std::filesystem::exists((dir / "now.bin").string()) &&
            std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(readFile(dir.file("now.bin")), std::vector<std::uint8_t>(256, 0x33));
+    EXPECT_EQ(ReadFile(dir / "now.bin"), std::vector<std::uint8_t>(256, 0x33));
     EXPECT_FALSE(sim.waitForExit(0ms)) << "still serving";
 }
 
 TEST(Mcusim, HangUpAfterNBytesDropsTheLineAndEnds) {
-    TempDir dir;
+    TempFolder dir;
     McusimProcess sim(
-        {"--hangup-after", "3", "--speed", kTestSpeed, "--save", dir.file("out.bin")});
+        {"--hangup-after", "3", "--speed", kTestSpeed, "--save", (dir / "out.bin").string()});
     const std::optional<std::string> device = sim.devicePath();
     ASSERT_TRUE(device) << sim.errorOutput();
     ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
@@ -166,7 +159,7 @@ TEST(Mcusim, HangUpAfterNBytesDropsTheLineAndEnds) {
     EXPECT_EQ(port.receive(256, kPatienceMs), std::vector<std::uint8_t>(2, 0xFF));
     EXPECT_TRUE(port.sawHangUp());
     EXPECT_EQ(sim.waitForExit(3s), 0) << sim.errorOutput();
-    EXPECT_EQ(readFile(dir.file("out.bin")).size(), 256U);
+    EXPECT_EQ(ReadFile(dir / "out.bin").size(), 256U);
 }
 
 TEST(Mcusim, EndsWhenStdinClosesIfAsked) {
@@ -183,12 +176,13 @@ TEST(Mcusim, BadUsageExitsWithTwo) {
 }
 
 TEST(Mcusim, RefusesToReplaceAFileWithItsLink) {
-    TempDir dir;
-    std::ofstream(dir.file("taken")) << "keep me";
-    McusimProcess sim({"--link", dir.file("taken")});
+    TempFolder dir;
+    std::ofstream((dir / "taken").string()) << "keep me";
+    McusimProcess sim({"--link", (dir / "taken").string()});
     EXPECT_EQ(sim.waitForExit(3s), 1);
-    EXPECT_NE(sim.errorOutput().find("Cannot create link " + dir.file("taken") + ": File exists"),
-              std::string::npos)
+    EXPECT_NE(
+        sim.errorOutput().find("Cannot create link " + (dir / "taken").string() + ": File exists"),
+        std::string::npos)
         << sim.errorOutput();
 }
 

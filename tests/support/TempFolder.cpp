@@ -1,10 +1,12 @@
 #include "support/TempFolder.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,19 +14,34 @@
 
 namespace testing_support {
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torven-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("Cannot create a temporary folder");
+namespace {
+// A test may take a folder's permissions away to make a write fail; the
+// folder, and what it holds, must still go afterwards.
+void MakeRemovable(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    for (std::filesystem::directory_iterator entry(folder, ignored), end; entry != end;
+         entry.increment(ignored)) {
+        if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+            MakeRemovable(entry->path());
+        }
     }
-    path_ = pattern;
+}
+} // namespace
+
+TempFolder::TempFolder() : folder_(QDir::tempPath() + "/torven-test-XXXXXX") {
+    if (!folder_.isValid()) {
+        throw std::runtime_error("Cannot create a temporary folder in " +
+                                 QDir::tempPath().toStdString() + ": " +
+                                 folder_.errorString().toStdString());
+    }
+    path_ = QFile::encodeName(folder_.path()).toStdString();
 }
 
+// QTemporaryDir removes the folder once this has run.
 TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    MakeRemovable(path_);
 }
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {

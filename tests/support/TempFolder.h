@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QTemporaryDir>
+
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace testing_support {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
+// A fresh folder under the system's temporary folder, removed with all it
+// holds afterwards.
 class TempFolder {
 public:
     TempFolder();
@@ -18,6 +22,7 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
 private:
+    QTemporaryDir folder_;
     std::filesystem::path path_;
 };
 
