@@ -1,13 +1,11 @@
 #include "DevicePatterns.h"
-#include "McusimProcess.h"
 #include "PtyClient.h"
 #include "device/BootLoaderImage.h"
+#include "support/SimProcess.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -21,6 +19,9 @@ const std::string kTestSpeed = "500";
 constexpr std::chrono::milliseconds kPatienceMs{2000};
 
 using testing_support::ReadFile;
+using testing_support::RunSimToEnd;
+using testing_support::SimEnded;
+using testing_support::SimProcess;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
@@ -58,21 +59,18 @@ TEST(Mcusim, BootReadWriteAcrossPortOpensThenSavesAtStop) {
     const Eeprom::Cells written = cellPattern(0x07);
     WriteFile(dir / "in.bin", asVector(before));
     const std::string link = (dir / "ttyMCU").string();
-    McusimProcess sim({"--image", (dir / "in.bin").string(), "--save", (dir / "out.bin").string(),
-                       "--link", link, "--speed", kTestSpeed});
-    const std::optional<std::string> device = sim.devicePath();
-    ASSERT_TRUE(device) << sim.errorOutput();
-    EXPECT_TRUE(device->starts_with("/dev/pts/")) << *device;
-    EXPECT_EQ(std::filesystem::read_symlink(link), *device);
+    SimProcess sim(dir.path(),
+                   {"--image", (dir / "in.bin").string(), "--link", link, "--speed", kTestSpeed});
+    EXPECT_TRUE(sim.device().starts_with("/dev/pts/")) << sim.device();
+    EXPECT_EQ(std::filesystem::read_symlink(link), sim.device());
 
     EXPECT_EQ(bootOnce(link), std::vector<std::uint8_t>{0x0A});
     EXPECT_EQ(readOnce(link), asVector(before));
-    EXPECT_EQ(writeOnce(*device, written), asVector(written));
-    EXPECT_EQ(readOnce(*device), asVector(written));
+    EXPECT_EQ(writeOnce(sim.device(), written), asVector(written));
+    EXPECT_EQ(readOnce(sim.device()), asVector(written));
 
-    sim.signal(SIGTERM);
-    EXPECT_EQ(sim.waitForExit(3s), 0) << sim.errorOutput();
-    EXPECT_EQ(ReadFile(dir / "out.bin"), asVector(written));
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(ReadFile(sim.eepromFile), asVector(written));
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "link removed at exit";
 }
 
@@ -82,29 +80,26 @@ TEST(Mcusim, BytesSentWhileNoClientListensAreGoneAtTheNextOpen) {
     const Eeprom::Cells cells = cellPattern(0x13);
     TempFolder dir;
     WriteFile(dir / "in.bin", asVector(cells));
-    McusimProcess sim({"--image", (dir / "in.bin").string(), "--speed", kTestSpeed});
-    const std::optional<std::string> device = sim.devicePath();
-    ASSERT_TRUE(device) << sim.errorOutput();
-    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
+    SimProcess sim(dir.path(), {"--image", (dir / "in.bin").string(), "--speed", kTestSpeed});
+    ASSERT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
 
     // A second upload: the loader takes it as "R" and sends 256 bytes.
-    EXPECT_EQ(bootOnce(*device), std::vector<std::uint8_t>{cells[0]});
+    EXPECT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{cells[0]});
     std::this_thread::sleep_for(100ms); // the rest of the burst goes out unheard
 
-    PtyClient port(*device);
+    PtyClient port(sim.device());
     port.send('R');
-    EXPECT_EQ(port.receive(256, kPatienceMs), asVector(cells)) << sim.errorOutput();
+    EXPECT_EQ(port.receive(256, kPatienceMs), asVector(cells));
     EXPECT_EQ(port.receive(100ms).outcome, PtyClient::Outcome::TimedOut);
 }
 
 // At speed 1 the wall clock follows the device: a cell takes the loader's
 // two delays, about 0.53 s.
 TEST(Mcusim, RealTimeCellWriteTakesAboutHalfASecond) {
-    McusimProcess sim({});
-    const std::optional<std::string> device = sim.devicePath();
-    ASSERT_TRUE(device) << sim.errorOutput();
-    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
-    PtyClient port(*device);
+    TempFolder dir;
+    SimProcess sim(dir.path(), {});
+    ASSERT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
+    PtyClient port(sim.device());
     port.send('W');
     std::this_thread::sleep_for(20ms);
     const auto start = std::chrono::steady_clock::now();
@@ -122,68 +117,58 @@ TEST(Mcusim, RealTimeCellWriteTakesAboutHalfASecond) {
 // times, not less as they would if the device's clock had fallen behind the
 // wall clock and were catching up.
 TEST(Mcusim, AnIdleSpellDoesNotSpeedUpTheNextExchange) {
-    McusimProcess sim({});
-    const std::optional<std::string> device = sim.devicePath();
-    ASSERT_TRUE(device) << sim.errorOutput();
+    TempFolder dir;
+    SimProcess sim(dir.path(), {});
     std::this_thread::sleep_for(1500ms);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
+    ASSERT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took.count(), 0.130) << "130 characters at 9600 baud take 135 ms";
 }
 
 TEST(Mcusim, Usr1WritesTheEepromAtOnce) {
     TempFolder dir;
-    McusimProcess sim({"--fill", "0x33", "--save", (dir / "now.bin").string()});
-    ASSERT_TRUE(sim.devicePath()) << sim.errorOutput();
-    sim.signal(SIGUSR1);
-    const auto giveUp = std::chrono::steady_clock::now() + 3s;
-    while (!std::filesystem::exists((dir / "now.bin").string()) &&
-           std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(ReadFile(dir / "now.bin"), std::vector<std::uint8_t>(256, 0x33));
-    EXPECT_FALSE(sim.waitForExit(0ms)) << "still serving";
+    SimProcess sim(dir.path(), {"--fill", "0x33"});
+    EXPECT_EQ(sim.eeprom(), std::vector<std::uint8_t>(256, 0x33));
+    EXPECT_TRUE(sim.running()) << "still serving";
 }
 
 TEST(Mcusim, HangUpAfterNBytesDropsTheLineAndEnds) {
     TempFolder dir;
-    McusimProcess sim(
-        {"--hangup-after", "3", "--speed", kTestSpeed, "--save", (dir / "out.bin").string()});
-    const std::optional<std::string> device = sim.devicePath();
-    ASSERT_TRUE(device) << sim.errorOutput();
-    ASSERT_EQ(bootOnce(*device), std::vector<std::uint8_t>{0x0A});
+    SimProcess sim(dir.path(), {"--hangup-after", "3", "--speed", kTestSpeed});
+    ASSERT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
 
-    PtyClient port(*device);
+    PtyClient port(sim.device());
     port.send('R');
     EXPECT_EQ(port.receive(256, kPatienceMs), std::vector<std::uint8_t>(2, 0xFF));
     EXPECT_TRUE(port.sawHangUp());
-    EXPECT_EQ(sim.waitForExit(3s), 0) << sim.errorOutput();
-    EXPECT_EQ(ReadFile(dir / "out.bin").size(), 256U);
+    EXPECT_EQ(sim.waitForExit(), 0);
+    EXPECT_EQ(ReadFile(sim.eepromFile).size(), 256U);
 }
 
 TEST(Mcusim, EndsWhenStdinClosesIfAsked) {
-    McusimProcess sim({"--exit-on-stdin-eof"});
-    ASSERT_TRUE(sim.devicePath()) << sim.errorOutput();
-    sim.closeStdin();
-    EXPECT_EQ(sim.waitForExit(3s), 0);
+    TempFolder dir;
+    SimProcess sim(dir.path(), {"--exit-on-stdin-eof"});
+    sim.closeInput();
+    EXPECT_EQ(sim.waitForExit(), 0);
 }
 
 TEST(Mcusim, BadUsageExitsWithTwo) {
-    McusimProcess sim({"--fill", "0x100"});
-    EXPECT_EQ(sim.waitForExit(3s), 2);
-    EXPECT_NE(sim.errorOutput().find("'0x100' is not a byte"), std::string::npos);
+    const SimEnded run = RunSimToEnd({"--fill", "0x100"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.errorOutput.find("'0x100' is not a byte"), std::string::npos) << run.errorOutput;
 }
 
 TEST(Mcusim, RefusesToReplaceAFileWithItsLink) {
     TempFolder dir;
-    std::ofstream((dir / "taken").string()) << "keep me";
-    McusimProcess sim({"--link", (dir / "taken").string()});
-    EXPECT_EQ(sim.waitForExit(3s), 1);
+    WriteFile(dir / "taken", {'k', 'e', 'e', 'p'});
+    const SimEnded run = RunSimToEnd({"--link", (dir / "taken").string()});
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(
-        sim.errorOutput().find("Cannot create link " + (dir / "taken").string() + ": File exists"),
+        run.errorOutput.find("Cannot create link " + (dir / "taken").string() + ": File exists"),
         std::string::npos)
-        << sim.errorOutput();
+        << run.errorOutput;
+    EXPECT_EQ(ReadFile(dir / "taken"), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
 struct StagedBoot {
@@ -204,10 +189,9 @@ TEST_P(McusimStagedFault, ShowsOnTheLine) {
     if (!GetParam().value.empty()) {
         args.push_back(GetParam().value);
     }
-    McusimProcess sim(args);
-    const std::optional<std::string> device = sim.devicePath();
-    ASSERT_TRUE(device) << sim.errorOutput();
-    PtyClient port(*device);
+    TempFolder dir;
+    SimProcess sim(dir.path(), args);
+    PtyClient port(sim.device());
     port.send(device::BootLoaderImage);
     EXPECT_EQ(port.receive(3, 300ms), GetParam().answers);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -8,10 +10,13 @@
 namespace testing_support {
 
 // The simulated microcontroller as a separate process serving a
-// pseudo-terminal, started with the given options. Stopped (and its EEPROM
-// saved to eepromFile) when the object goes.
+// pseudo-terminal, started with the given options and "--save eepromFile".
+// Its error output is the test's. Stopped when the object goes, which writes
+// the EEPROM to eepromFile.
 class SimProcess {
 public:
+    // Returns once the simulator has printed its device path; throws when it
+    // ends without one.
     SimProcess(const std::filesystem::path& folder, std::vector<std::string> options);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
@@ -21,15 +26,30 @@ public:
     const std::string& device() const { return device_; }
     // Asks the simulator to write its EEPROM to eepromFile and waits for it.
     std::vector<std::uint8_t> eeprom();
-    // Stops the simulator; true when it ended by itself before (a hang-up).
-    void stop();
+    // Ends the simulator's standard input, which --exit-on-stdin-eof obeys.
+    void closeInput();
+    // Stops the simulator unless it has ended by itself; its exit status.
+    int stop();
+    // Waits for the simulator to end by itself; its exit status, or nothing
+    // when it is still running after a wait that only a hung one runs out.
+    std::optional<int> waitForExit();
     bool running();
 
     std::filesystem::path eepromFile;
 
 private:
     pid_t pid_ = -1;
+    int input_ = -1;
+    std::optional<int> exitStatus_;
     std::string device_;
 };
+
+// A run of the simulator that is to end by itself at once, as on bad usage or
+// a system error: how it ended and what it wrote to standard error.
+struct SimEnded {
+    int exitStatus = 0;
+    std::string errorOutput;
+};
+SimEnded RunSimToEnd(std::vector<std::string> options);
 
 } // namespace testing_support
