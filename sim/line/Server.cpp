@@ -13,13 +13,6 @@
 namespace sim::line {
 namespace {
 
-// A running core is brought level with the wall clock this often; bytes it
-// sends are at most this late.
-constexpr std::chrono::milliseconds kCoreSliceMs{1};
-// When the simulation falls behind, it catches up in steps of this much wall
-// time so that the line and the signals are still looked after.
-constexpr std::chrono::milliseconds kCatchUpStepMs{20};
-constexpr std::chrono::milliseconds kIdlePollMs{500};
 // How often to look for a client when its arrival cannot be watched.
 constexpr std::chrono::nanoseconds kAbsentClientLookNs = std::chrono::milliseconds{100};
 // How long a hang-up waits for the client to read what got through first.
@@ -30,36 +23,15 @@ constexpr std::chrono::milliseconds kHangUpCheckMs{5};
 
 Server::Server(Mcu& mcu, Pty& pty, Signals& signals, ServeSettings settings, std::ostream& log)
     : mcu_(mcu), pty_(pty), signals_(signals), settings_(std::move(settings)), log_(log),
-      start_(WallClock::now()), startSimulated_(mcu.now()) {}
-
-Picoseconds Server::simulatedNow() const {
-    const std::chrono::duration<double> wall = WallClock::now() - start_;
-    return startSimulated_ + toPicoseconds(wall * settings_.speed);
-}
-
-void Server::catchUp() {
-    const Picoseconds target = simulatedNow();
-    // An idle device costs nothing to bring level at once. Stepping it like
-    // a running core would leave its clock behind the wall clock after every
-    // quiet spell, and the next exchange would then race through the line
-    // faster than the baud rate until it had caught up.
-    if (mcu_.idle()) {
-        mcu_.runUntil(target);
-        return;
-    }
-    const Picoseconds step =
-        toPicoseconds(std::chrono::duration<double>(kCatchUpStepMs) * settings_.speed);
-    mcu_.runUntil(std::min(target, mcu_.now() + step));
-}
+      pacing_(mcu, settings_.speed, WallClock::now()) {}
 
 void Server::takeFromClient() {
     std::array<std::uint8_t, 512> buffer{};
     for (;;) {
         const ssize_t n = ::read(pty_.master(), buffer.data(), buffer.size());
         if (n > 0) {
-            // The bytes arrive now, not whenever the device last ran.
-            catchUp();
-            mcu_.receive(std::span(buffer.data(), static_cast<std::size_t>(n)));
+            pacing_.receive(std::span(buffer.data(), static_cast<std::size_t>(n)),
+                            WallClock::now());
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -101,31 +73,11 @@ void Server::deliverToClient() {
     }
 }
 
-std::chrono::nanoseconds Server::pollTimeoutNs() const {
-    const Picoseconds wake = mcu_.nextWake();
-    if (wake == kNever) {
-        return kIdlePollMs;
-    }
-    const Picoseconds now = simulatedNow();
-    if (wake <= mcu_.now()) {
-        // The core is running: another slice soon, at once if it lags.
-        return mcu_.now() + toPicoseconds(kCoreSliceMs) * settings_.speed < now
-                   ? std::chrono::nanoseconds{0}
-                   : std::chrono::nanoseconds{kCoreSliceMs};
-    }
-    if (wake <= now) {
-        return std::chrono::nanoseconds{0};
-    }
-    const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::duration<double, std::pico>((wake - now).count() / settings_.speed));
-    return std::min<std::chrono::nanoseconds>(wall, kIdlePollMs);
-}
-
 ServeEnd Server::run() {
     for (;;) {
         followClient();
         takeFromClient();
-        catchUp();
+        pacing_.catchUp(WallClock::now());
         deliverToClient();
         if (mcu_.hungUp()) {
             hangUpWhenRead();
@@ -145,8 +97,9 @@ ServeEnd Server::run() {
         if (settings_.exitOnStdinEof) {
             fds[count++] = {STDIN_FILENO, POLLIN, 0};
         }
+        const std::chrono::nanoseconds deviceWait = pacing_.waitAfter(WallClock::now());
         const std::chrono::nanoseconds timeout =
-            clientPresent_ ? pollTimeoutNs() : std::min(pollTimeoutNs(), kAbsentClientLookNs);
+            clientPresent_ ? deviceWait : std::min(deviceWait, kAbsentClientLookNs);
         const timespec wait{static_cast<time_t>(timeout.count() / 1'000'000'000),
                             static_cast<long>(timeout.count() % 1'000'000'000)};
         ::ppoll(fds.data(), count, &wait, nullptr);

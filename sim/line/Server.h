@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/device/Mcu.h"
+#include "sim/line/Pacing.h"
 #include "sim/line/Pty.h"
 #include "sim/line/Signals.h"
 
@@ -20,10 +21,9 @@ struct ServeSettings {
 
 enum class ServeEnd { Stopped, StdinClosed, HungUp };
 
-// Runs the device against the wall clock: simulated time is wall time since
-// the start times the speed factor. Bytes from the client are handed to the
-// device as they are read; the device's bytes are written out once their
-// simulated time has come.
+// Runs the device against the wall clock (see Pacing). Bytes from the client
+// are handed to the device as they are read; the device's bytes are written
+// out once their simulated time has come.
 //
 // Like a real port, the client's side has empty queues whenever it opens:
 // bytes the device sends while no client has the device open are dropped,
@@ -38,23 +38,19 @@ public:
     bool save(std::string_view reason);
 
 private:
-    using WallClock = std::chrono::steady_clock;
+    using WallClock = Pacing::WallClock;
 
-    [[nodiscard]] Picoseconds simulatedNow() const;
-    void catchUp();
     void takeFromClient();
     void deliverToClient();
     void followClient();
     void hangUpWhenRead();
-    [[nodiscard]] std::chrono::nanoseconds pollTimeoutNs() const;
 
     Mcu& mcu_;
     Pty& pty_;
     Signals& signals_;
     ServeSettings settings_;
     std::ostream& log_;
-    WallClock::time_point start_;
-    Picoseconds startSimulated_{};
+    Pacing pacing_;
     bool reportedLostBytes_ = false;
     bool clientPresent_ = false;
 };

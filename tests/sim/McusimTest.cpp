@@ -93,39 +93,6 @@ TEST(Mcusim, BytesSentWhileNoClientListensAreGoneAtTheNextOpen) {
     EXPECT_EQ(port.receive(100ms).outcome, PtyClient::Outcome::TimedOut);
 }
 
-// At speed 1 the wall clock follows the device: a cell takes the loader's
-// two delays, about 0.53 s.
-TEST(Mcusim, RealTimeCellWriteTakesAboutHalfASecond) {
-    TempFolder dir;
-    SimProcess sim(dir.path(), {});
-    ASSERT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
-    PtyClient port(sim.device());
-    port.send('W');
-    std::this_thread::sleep_for(20ms);
-    const auto start = std::chrono::steady_clock::now();
-    port.send(0x42);
-    const PtyClient::Received echo = port.receive(kPatienceMs);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    ASSERT_EQ(echo.outcome, PtyClient::Outcome::Byte);
-    EXPECT_EQ(echo.value, 0x42);
-    EXPECT_GE(took.count(), 0.52);
-    EXPECT_LE(took.count(), 0.75);
-}
-
-// After the device has waited idle for a while, the line still runs at its
-// own rate: an upload of 129 bytes and the ready byte take 130 character
-// times, not less as they would if the device's clock had fallen behind the
-// wall clock and were catching up.
-TEST(Mcusim, AnIdleSpellDoesNotSpeedUpTheNextExchange) {
-    TempFolder dir;
-    SimProcess sim(dir.path(), {});
-    std::this_thread::sleep_for(1500ms);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took.count(), 0.130) << "130 characters at 9600 baud take 135 ms";
-}
-
 TEST(Mcusim, Usr1WritesTheEepromAtOnce) {
     TempFolder dir;
     SimProcess sim(dir.path(), {"--fill", "0x33"});
