@@ -5,6 +5,7 @@
 #include <array>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,6 +74,14 @@ std::vector<std::uint8_t> PtyClient::receive(std::size_t count,
         bytes.push_back(r.value);
     }
     return bytes;
+}
+
+std::size_t PtyClient::queued() const {
+    int count = 0;
+    if (::ioctl(fd_.get(), FIONREAD, &count) != 0) {
+        line::throwSystemError("Cannot count the bytes waiting on " + path_);
+    }
+    return static_cast<std::size_t>(count) + buffered_.size();
 }
 
 } // namespace sim::test

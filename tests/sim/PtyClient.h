@@ -31,6 +31,9 @@ public:
     std::vector<std::uint8_t> receive(std::size_t count, std::chrono::milliseconds timeoutEach);
     [[nodiscard]] bool sawHangUp() const { return sawHangUp_; }
 
+    // Bytes that have reached the terminal and are not yet read.
+    [[nodiscard]] std::size_t queued() const;
+
 private:
     std::string path_;
     line::FileDescriptor fd_;

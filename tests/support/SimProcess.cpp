@@ -37,17 +37,6 @@ std::array<int, 2> MakePipe() {
     return ends;
 }
 
-template <typename Condition> bool WaitFor(Condition holds) {
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(kLookInterval);
-    }
-    return true;
-}
-
 // As a shell reports it: the program's own status, or 128 plus the signal.
 int ExitStatus(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
@@ -105,6 +94,17 @@ bool ReadUntil(int fd, std::string& text, std::optional<char> end) {
     return true;
 }
 } // namespace
+
+bool WaitFor(const std::function<bool()>& holds) {
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(kLookInterval);
+    }
+    return true;
+}
 
 SimProcess::SimProcess(const std::filesystem::path& folder, std::vector<std::string> options)
     : eepromFile(folder / "eeprom-saved.bin") {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -51,5 +52,9 @@ struct SimEnded {
     std::string errorOutput;
 };
 SimEnded RunSimToEnd(std::vector<std::string> options);
+
+// Looks at `holds` every few milliseconds until it is true; false when it is
+// still false after a wait so long that only a hung simulator runs it out.
+bool WaitFor(const std::function<bool()>& holds);
 
 } // namespace testing_support
