@@ -2,6 +2,7 @@
 
 #include "files/RecordError.h"
 #include "files/RecordLine.h"
+#include "image/WorkImage.h"
 
 #include <algorithm>
 #include <array>
@@ -51,9 +52,35 @@ bool IsCompleteRecord(const TextLine& line, ImageFormat format) {
     }
 }
 
+// The format of a file every line of which, blank ones aside, is a complete
+// record of the kind its first one begins like; Raw for anything else.
+ImageFormat RecordsThroughout(std::span<const std::uint8_t> content) {
+    ImageFormat format = ImageFormat::Raw;
+    for (const auto& line : SplitLines(content)) {
+        if (line.text.empty()) {
+            continue;
+        }
+        if (format == ImageFormat::Raw) {
+            format = LooksLike(line.text);
+            if (format == ImageFormat::Raw) {
+                return ImageFormat::Raw;
+            }
+        }
+        if (!IsCompleteRecord(line, format)) {
+            return ImageFormat::Raw;
+        }
+    }
+    return format;
+}
+
 } // namespace
 
 ImageFormat DetectImageFormat(std::span<const std::uint8_t> content) {
+    // A raw image's own length: its bytes can be anything, so only a file
+    // that can be nothing but records is read as records.
+    if (content.size() == image::WorkImage::kSize) {
+        return RecordsThroughout(content);
+    }
     const TextLine first = FirstLine(content);
     const ImageFormat begun = LooksLike(first.text);
     if (begun != ImageFormat::Raw && IsCompleteRecord(first, begun)) {

@@ -10,6 +10,7 @@
 
 using files::ImageFormat;
 using files::SaveFormat;
+using testing_support::DataFile;
 using testing_support::Ramp;
 using testing_support::TextBytes;
 
@@ -18,6 +19,12 @@ namespace {
 std::vector<std::uint8_t> Joined(std::string_view head, std::vector<std::uint8_t> tail) {
     auto bytes = TextBytes(head);
     bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+std::vector<std::uint8_t> WithByte(std::vector<std::uint8_t> bytes, std::size_t at,
+                                   std::uint8_t value) {
+    bytes.at(at) = value;
     return bytes;
 }
 
@@ -49,8 +56,23 @@ std::vector<Content> Contents() {
         // decoder refuses them instead of their characters reaching the EEPROM.
         {"DamagedIntelText", TextBytes(":0304000012345600\n:00000001FF\n"), ImageFormat::IntelHex},
         {"DamagedSRecordText", TextBytes("S1zz\nS9030000FC\n"), ImageFormat::SRecords},
+        // 256 bytes, a raw image's own length, are raw unless they can be
+        // nothing but records.
         {"PrintableImageStartingWithColon", Joined(":", std::vector<std::uint8_t>(255, 'x')),
-         ImageFormat::IntelHex},
+         ImageFormat::Raw},
+        {"ImageStartingWithARecordThenBinary",
+         Joined(":00000001FF\n", {erased.begin() + 12, erased.end()}), ImageFormat::Raw},
+        {"IntelRecordsOf256Bytes", DataFile("ramp-256-bytes.hex"), ImageFormat::IntelHex},
+        {"SRecordsOf256Bytes", DataFile("ramp-256-bytes.s19"), ImageFormat::SRecords},
+        {"IntelRecordsOf256BytesOneWithABadChecksum",
+         WithByte(DataFile("ramp-256-bytes.hex"), 42, '5'), ImageFormat::Raw},
+        {"IntelRecordsOf256BytesOneWithALetterForADigit",
+         WithByte(DataFile("ramp-256-bytes.hex"), 100, 'x'), ImageFormat::Raw},
+        {"SRecordsOf256BytesEndingInAnIntelRecord",
+         Joined(std::string(245 - 11, '\n') + "S9030000FC\n", TextBytes(":00000001FF")),
+         ImageFormat::Raw},
+        {"IntelEndRecordOf256BytesAfterBlankLines",
+         TextBytes(std::string(244, '\n') + ":00000001FF\n"), ImageFormat::IntelHex},
     };
 }
 
@@ -65,8 +87,12 @@ TEST_P(ContentFormat, IsDetected) {
 INSTANTIATE_TEST_SUITE_P(Contents, ContentFormat, testing::ValuesIn(Contents()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(DetectImageFormat, AValidFirstRecordFollowedByBinaryIsRefusedNotReadAsRaw) {
-    const auto content = Joined(":00000001FF\n", std::vector<std::uint8_t>(244, 0xFF));
+class RecordThenBinary : public testing::TestWithParam<std::size_t> {};
+
+// Of any length but an image's own, a valid first record makes the file
+// records, and the binary after it is refused rather than read as raw.
+TEST_P(RecordThenBinary, IsRefusedAtTheSecondLine) {
+    const auto content = Joined(":00000001FF\n", std::vector<std::uint8_t>(GetParam() - 12, 0xFF));
     ASSERT_EQ(files::DetectImageFormat(content), ImageFormat::IntelHex);
     try {
         files::DecodeRecordImage(content, ImageFormat::IntelHex);
@@ -75,6 +101,8 @@ TEST(DetectImageFormat, AValidFirstRecordFollowedByBinaryIsRefusedNotReadAsRaw) 
         EXPECT_EQ(error.line(), 2);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordThenBinary, testing::Values(13u, 255u, 257u, 1000u));
 
 class SaveName : public testing::TestWithParam<std::pair<const char*, SaveFormat>> {};
 
