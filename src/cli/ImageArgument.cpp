@@ -10,13 +10,13 @@ namespace cli {
 
 std::vector<std::uint8_t> LoadImageArgument(const std::filesystem::path& path) {
     // The length is the open file's own, not a second look at the name.
-    auto start = files::ReadImageFileStart(path);
-    if (start.length != image::WorkImage::kSize) {
+    auto file = files::ReadImageFile(path);
+    if (file.format == files::ImageFormat::Raw && file.length != image::WorkImage::kSize) {
         throw image::FileError("use", path,
-                               "it is " + std::to_string(start.length) +
+                               "it is " + std::to_string(file.length) +
                                    " bytes long; an image is exactly 256 bytes");
     }
-    return std::move(start.bytes);
+    return std::move(file.bytes);
 }
 
 } // namespace cli

@@ -1,9 +1,12 @@
 #include "files/ImageFiles.h"
 
+#include "files/RecordDecoder.h"
+#include "files/RecordError.h"
 #include "image/FileError.h"
 #include "image/FullTransfer.h"
 #include "image/WorkImage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -41,9 +44,13 @@ struct ClosedAtEnd {
     int fd;
     ~ClosedAtEnd() { ::close(fd); }
 };
+
+std::string FormatName(ImageFormat format) {
+    return format == ImageFormat::IntelHex ? "Intel HEX" : "S-records";
+}
 } // namespace
 
-ImageFileStart ReadImageFileStart(const std::filesystem::path& path) {
+ImageFile ReadImageFile(const std::filesystem::path& path) {
     // Looked at before it is opened: opening a FIFO waits for a writer that
     // may never come, and opening a device node can already act on the device.
     struct stat info {};
@@ -65,19 +72,40 @@ ImageFileStart ReadImageFileStart(const std::filesystem::path& path) {
     if (!S_ISREG(info.st_mode)) {
         throw image::FileError("open", path, "it is " + NotRegular(info.st_mode));
     }
-    ImageFileStart start;
-    start.length = static_cast<std::uint64_t>(info.st_size);
-    start.bytes.resize(image::WorkImage::kSize);
-    const image::Transfer read = image::ReadFully(fd, start.bytes);
+    // One byte past the limit tells a file that runs past it.
+    std::vector<std::uint8_t> content(kTextImageLimit + 1);
+    const image::Transfer read = image::ReadFully(fd, content);
     if (read.error != 0) {
         throw image::FileError("read", path, read.error);
     }
-    start.bytes.resize(read.done);
-    return start;
-}
-
-std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& path) {
-    return ReadImageFileStart(path).bytes;
+    content.resize(read.done);
+    ImageFile file;
+    file.length = read.done;
+    if (content.size() > kTextImageLimit) {
+        file.length = std::max<std::uint64_t>(read.done, static_cast<std::uint64_t>(info.st_size));
+        // Too long to be read as text: its start alone tells what it is meant to be.
+        content.resize(kTextImageLimit);
+        if (const auto begun = DetectImageFormat(content); begun != ImageFormat::Raw) {
+            throw image::FileError("open", path,
+                                   "it begins as " + FormatName(begun) + " but is " +
+                                       std::to_string(file.length) +
+                                       " bytes long; a text image is at most " +
+                                       std::to_string(kTextImageLimit >> 20) + " MiB");
+        }
+    } else {
+        file.format = DetectImageFormat(content);
+    }
+    if (file.format == ImageFormat::Raw) {
+        content.resize(std::min(content.size(), image::WorkImage::kSize));
+        file.bytes = std::move(content);
+        return file;
+    }
+    try {
+        file.bytes = DecodeRecordImage(content, file.format);
+    } catch (const RecordError& error) {
+        throw image::FileError("open", path, error.what());
+    }
+    return file;
 }
 
 namespace {

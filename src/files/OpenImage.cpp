@@ -29,7 +29,7 @@ void OpenImage(FileDialog& dialog, image::WorkImage& work, seams::CommandView& v
     }
     try {
         const auto source = ReadImageFile(dialog.FileName);
-        ImportImage(source, work, view);
+        ImportImage(source.bytes, work, view);
     } catch (const image::FileError& error) {
         messages.show(error.what(), seams::MsgStyle::Critical, kOpenTitle);
     }

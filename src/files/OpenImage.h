@@ -14,8 +14,9 @@ inline constexpr const char* kOpenTitle = "Open";
 inline constexpr const char* kImageFilter = "bin files (*.bin)|*.bin|All Files (*.*)|*.*";
 
 // File > Open: asks for a file and copies it into the working image. The
-// source is read whole before the image is touched, so a file that cannot be
-// read changes nothing; a short file is padded with 0xFF, a long one cut at
+// source is read and, for Intel HEX or S-records, decoded before the image is
+// touched, so a file that cannot be read or is refused at one of its lines
+// changes nothing. A short raw file is padded with 0xFF, a long one cut at
 // 256 bytes.
 void OpenImage(FileDialog& dialog, image::WorkImage& work, seams::CommandView& view,
                seams::MessageBox& messages);

@@ -1,5 +1,6 @@
 #include "files/OpenImage.h"
 
+#include "RecordText.h"
 #include "files/SaveImage.h"
 #include "support/FakeFileDialog.h"
 #include "support/InChild.h"
@@ -123,4 +124,66 @@ TEST(OpenImage, CutsALongerWorkingFileBackTo256BytesSoSaveAsWritesTheImage) {
     expected.resize(256, 0xFF);
     EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), expected);
     EXPECT_EQ(ReadFile(f.folder / "out.bin"), expected);
+}
+
+namespace {
+struct OpenedFile {
+    const char* name;
+    std::vector<std::uint8_t> content;
+    std::vector<std::uint8_t> image;
+};
+
+void PrintTo(const OpenedFile& c, std::ostream* out) {
+    *out << c.name;
+}
+} // namespace
+
+class OpenImageOfFormat : public testing::TestWithParam<OpenedFile> {};
+
+TEST_P(OpenImageOfFormat, FillsTheImageWithWhatTheFileDescribes) {
+    const auto& c = GetParam();
+    OpenFixture f;
+    const auto source = f.folder / "in";
+    WriteFile(source, c.content);
+    f.dialog.names = {source.string()};
+    f.open();
+    EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), c.image);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"open [Open] " + kFilterSeen, "show"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenImageOfFormat,
+    testing::Values(OpenedFile{"IntelHex", DataFile("ramp.hex"), Ramp(256)},
+                    OpenedFile{"IntelHexFromAnotherTool", DataFile("ramp-crlf-start.hex"),
+                               Ramp(256)},
+                    OpenedFile{"SRecords", DataFile("ramp.s28"), Ramp(256)},
+                    OpenedFile{"IntelHexOfTwoBytesByOffset",
+                               TextBytes(":02000000AA55FF\r\n:00000001ff\r\n\r\n"),
+                               [] {
+                                   std::vector<std::uint8_t> image(256, 0xFF);
+                                   image[0] = 0xAA;
+                                   image[1] = 0x55;
+                                   return image;
+                               }()},
+                    // The length of an image, and not records throughout.
+                    OpenedFile{"RawStartingWithAColon", TextBytes(":" + std::string(255, '0')),
+                               TextBytes(":" + std::string(255, '0'))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenImage, ARefusedRecordFileNamesTheLineAndLeavesTheImageAsItWas) {
+    OpenFixture f;
+    const auto before = Ramp(256, 0x11);
+    f.work.replaceAll(before);
+    const auto source = f.folder / "unit.s19";
+    WriteFile(source, TextBytes("S00600004844521B\nS106040012345659\nS5030002FA\nS9030000FC\n"));
+    f.dialog.names = {source.string()};
+    f.open();
+    EXPECT_EQ(f.log,
+              (std::vector<std::string>{
+                  "open [Open] " + kFilterSeen,
+                  BoxEntry(seams::MsgStyle::Critical, "Open",
+                           "Cannot open " + source.string() +
+                               ": line 3: the count record says 2 data records, the file has 1 "
+                               "before it")}));
+    EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), before);
 }
