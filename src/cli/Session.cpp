@@ -256,7 +256,7 @@ ExitStatus Session::readInto(const std::filesystem::path& file) {
     }
     ExitStatus status = ExitStatus::Ok;
     try {
-        files::WriteImageFile(file, bytes);
+        files::SaveImageFile(file, bytes);
         console_.out() << "Saved " << file.string() << '\n' << std::flush;
     } catch (const image::FileError& error) {
         messages_.error(error.what());

@@ -1,6 +1,7 @@
 #include "files/ImageFiles.h"
 
 #include "files/RecordDecoder.h"
+#include "files/RecordEncoder.h"
 #include "files/RecordError.h"
 #include "image/FileError.h"
 #include "image/FullTransfer.h"
@@ -247,6 +248,10 @@ void WriteImageFile(const std::filesystem::path& path, image::WorkImage& work) {
         file.write(piece);
     }
     file.commit();
+}
+
+void SaveImageFile(const std::filesystem::path& path, std::span<const std::uint8_t> image) {
+    WriteImageFile(path, EncodeRecordImage(image, SaveFormatForName(path)));
 }
 
 } // namespace files

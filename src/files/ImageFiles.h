@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace files {
@@ -38,5 +39,9 @@ void WriteImageFile(const std::filesystem::path& path, const std::vector<std::ui
 // The same with the working file's whole current content, however long an
 // editor made it: it is copied in pieces, never held in memory at once.
 void WriteImageFile(const std::filesystem::path& path, image::WorkImage& work);
+
+// The 256-byte image written in the format the name's extension asks for
+// (see SaveFormatForName), with the same atomic replacement.
+void SaveImageFile(const std::filesystem::path& path, std::span<const std::uint8_t> image);
 
 } // namespace files

@@ -8,9 +8,12 @@ namespace files {
 
 inline constexpr const char* kSaveTitle = "Save as";
 
-// File > Save As: asks for a name and writes the working file's whole current
-// content there, replacing any earlier file completely and atomically. The
-// dialog keeps whatever filter an earlier Open left on it.
+// File > Save As: asks for a name and writes the image there in the format
+// the name's extension asks for (see SaveFormatForName), replacing any earlier
+// file completely and atomically. Raw is the working file's whole current
+// content; Intel HEX and S-records hold its first 256 bytes, 0xFF where a
+// working file an editor shortened lacks them. The dialog keeps whatever
+// filter an earlier Open left on it.
 void SaveImage(FileDialog& dialog, image::WorkImage& work, seams::MessageBox& messages);
 
 } // namespace files

@@ -1,11 +1,14 @@
 #include "files/SaveImage.h"
 
+#include "RecordText.h"
 #include "files/OpenImage.h"
+#include "files/RecordEncoder.h"
 #include "support/FakeFileDialog.h"
 #include "support/InChild.h"
 #include "support/Recorder.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -197,4 +200,81 @@ TEST(SaveImage, NamesUpToTheLongestTheFolderTakesAreSaved) {
         expected[0] = 0x01;
         EXPECT_EQ(ReadFile(target), expected) << "saved anew and then over itself";
     }
+}
+
+namespace {
+struct SavedAs {
+    const char* name;
+    std::vector<std::uint8_t> content; // of the ramp image saved under that name
+};
+
+void PrintTo(const SavedAs& c, std::ostream* out) {
+    *out << c.name;
+}
+} // namespace
+
+class SaveImageAs : public testing::TestWithParam<SavedAs> {};
+
+TEST_P(SaveImageAs, WritesTheFormatTheExtensionAsksFor) {
+    SaveFixture f;
+    f.work.replaceAll(Ramp(256));
+    const auto target = f.folder / GetParam().name;
+    f.dialog.names = {target.string()};
+    f.save();
+    EXPECT_EQ(f.log, std::vector<std::string>{"save [Save as] {}"}) << "no box";
+    EXPECT_EQ(ReadFile(target), GetParam().content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveImageAs,
+                         testing::Values(SavedAs{"unit.hex", DataFile("ramp.hex")},
+                                         SavedAs{"UNIT.IHX", DataFile("ramp.hex")},
+                                         SavedAs{"unit.s19", DataFile("ramp.s19")},
+                                         SavedAs{"unit.srec", DataFile("ramp.s19")},
+                                         SavedAs{"unit.mot", DataFile("ramp.s19")},
+                                         SavedAs{"unit.s28", DataFile("ramp.s28")},
+                                         SavedAs{"unit.S37", DataFile("ramp.s37")},
+                                         SavedAs{"unit.bin", Ramp(256)}, SavedAs{"unit", Ramp(256)},
+                                         SavedAs{"unit.hex.bin", Ramp(256)}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// A text format holds the EEPROM, whatever length an editor left the working
+// file: the offsets a shortened one lacks are written as 0xFF, the bytes a
+// longer one has past 256 not at all.
+TEST(SaveImage, ATextFormatHoldsExactlyTheFirst256Bytes) {
+    for (const std::size_t length : {0u, 100u, 300u}) {
+        SaveFixture f;
+        f.work.close();
+        WriteFile(f.folder / "polo.tmp", Ramp(length));
+        f.work.reopen();
+        const auto target = f.folder / "unit.hex";
+        f.dialog.names = {target.string()};
+        f.save();
+        auto image = Ramp(std::min<std::size_t>(length, 256));
+        image.resize(256, 0xFF);
+        EXPECT_EQ(ReadFile(target), files::EncodeRecordImage(image, files::SaveFormat::IntelHex))
+            << "a working file of " << length << " bytes";
+        EXPECT_EQ(ReadFile(f.folder / "polo.tmp"), Ramp(length)) << "the working file stays";
+    }
+}
+
+TEST(SaveImage, ATextFormatReplacesTheFileAtTheEndOfALinkAndRefusesAFifo) {
+    SaveFixture f;
+    f.work.replaceAll(Ramp(256));
+    WriteFile(f.folder / "real.hex", std::vector<std::uint8_t>(5000, 'x'));
+    std::filesystem::create_symlink("real.hex", f.folder / "link.hex");
+    MakeFifo(f.folder / "fifo.s19");
+    f.dialog.names = {(f.folder / "link.hex").string(), (f.folder / "fifo.s19").string()};
+    f.save();
+    f.save();
+    EXPECT_TRUE(std::filesystem::is_symlink(f.folder / "link.hex"));
+    EXPECT_EQ(ReadFile(f.folder / "real.hex"), DataFile("ramp.hex"));
+    ASSERT_EQ(f.log.size(), 3u);
+    EXPECT_EQ(f.log[2], BoxEntry(seams::MsgStyle::Critical, "Save as",
+                                 "Cannot save " + (f.folder / "fifo.s19").string() +
+                                     ": it is not a regular file (a FIFO)"));
+    EXPECT_TRUE(std::filesystem::is_fifo(f.folder / "fifo.s19"));
 }
