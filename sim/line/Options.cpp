@@ -1,5 +1,8 @@
 #include "sim/line/Options.h"
 
+// Parsed by hand on purpose: the simulator links no Qt, so the toolkit's
+// command-line parser that the programmer and torvenctl use is not at hand.
+
 #include <array>
 #include <charconv>
 #include <cmath>
