@@ -1,6 +1,6 @@
 #include "bench/Settings.h"
 
-#include "app/CommandLine.h"
+#include "options/RefusedOption.h"
 
 #include <QCommandLineParser>
 
@@ -65,7 +65,7 @@ ParsedSettings ParseSettings(const std::vector<std::string>& arguments) {
     }
     if (!accepted) {
         parsed.error = "unknown argument '" +
-                       app::RefusedOption(parser, words, runs.names()).toStdString() + "'";
+                       options::RefusedOption(parser, words, runs.names()).toStdString() + "'";
         return parsed;
     }
     if (!parser.positionalArguments().isEmpty()) {

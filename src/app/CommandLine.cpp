@@ -1,29 +1,12 @@
 #include "app/CommandLine.h"
 
+#include "options/RefusedOption.h"
+
 #include <QCommandLineParser>
 
 #include <utility>
 
 namespace app {
-
-QString RefusedOption(const QCommandLineParser& parser, const QStringList& words,
-                      const QStringList& takingValues) {
-    for (const QString& word : words.mid(1)) {
-        if (word == QLatin1String("--")) {
-            break;
-        }
-        if (word.size() < 2 || !word.startsWith(QLatin1Char('-'))) {
-            continue;
-        }
-        const QString name =
-            word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
-        if (parser.unknownOptionNames().contains(name) ||
-            (word.contains(QLatin1Char('=')) && !takingValues.contains(name))) {
-            return word;
-        }
-    }
-    return parser.errorText();
-}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
@@ -73,9 +56,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (!parsed) {
-        return refuse("unknown argument '" +
-                      RefusedOption(parser, words, com1.names() + com2.names()).toStdString() +
-                      "'");
+        return refuse(
+            "unknown argument '" +
+            options::RefusedOption(parser, words, com1.names() + com2.names()).toStdString() + "'");
     }
     // The window opens no file from its command line.
     if (!parser.positionalArguments().isEmpty()) {

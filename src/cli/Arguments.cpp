@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 
 #include "device/PortMap.h"
+#include "options/RefusedOption.h"
 
 #include <QCommandLineParser>
 
@@ -50,27 +51,6 @@ std::string Bytes(const QString& word) {
     return word.toLatin1().toStdString();
 }
 
-// Qt names an unknown option without its dashes or value, and a switch given
-// a value ("--yes=no") only in its own words. The user knows either by the
-// word typed, so that word is named: the first such one before "--".
-QString RefusedOption(const QCommandLineParser& parser, const QStringList& words,
-                      const QStringList& takingValues) {
-    for (const QString& word : words.mid(1)) {
-        if (word == QLatin1String("--")) {
-            break;
-        }
-        if (word.size() < 2 || !word.startsWith(QLatin1Char('-'))) {
-            continue;
-        }
-        const QString name =
-            word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
-        if (parser.unknownOptionNames().contains(name) ||
-            (word.contains(QLatin1Char('=')) && !takingValues.contains(name))) {
-            return word;
-        }
-    }
-    return parser.errorText();
-}
 } // namespace
 
 const char* VerbName(Verb verb) {
@@ -122,7 +102,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
         return refuse("--port needs a device");
     }
     if (!parsed) {
-        return refuse("unknown option '" + Bytes(RefusedOption(parser, words, port.names())) + "'");
+        return refuse("unknown option '" +
+                      Bytes(options::RefusedOption(parser, words, port.names())) + "'");
     }
 
     // The commands and files in the order given; the options that stood
