@@ -1,14 +1,13 @@
 #include "device/DeviceCommands.h"
 
 #include "device/BootLoaderImage.h"
+#include "device/FastLoader.h"
 
 namespace device {
 
 namespace {
-constexpr int kImageBytes = static_cast<int>(kImageSize);
 constexpr const char* kBootTitle = "Boot";
 constexpr const char* kReadTitle = "Read";
-constexpr const char* kWriteTitle = "Write";
 constexpr const char* kNoTitle = ""; // the box carries the application title
 constexpr const char* kExtraBytesStatus = "Read failed: extra bytes on the line";
 
@@ -27,8 +26,13 @@ DeviceCommands::DeviceCommands(SerialLink& link, Clock& clock, InterruptedWrites
     : link_(link), clock_(clock), interrupted_(interrupted), view_(view), messages_(messages) {}
 
 Received DeviceCommands::ReceiveByte() {
+    return receiveWithin(kReceiveTimeout);
+}
+
+Received DeviceCommands::receiveWithin(std::chrono::microseconds patience) {
     const auto start = clock_.now();
-    const auto deadline = start + kReceiveTimeout;
+    const auto deadline = start + patience;
+    const long long pollLimit = patience / kPollInterval;
     for (;;) {
         if (link_.InBufferCount() >= 1) {
             return {Received::Status::Byte, link_.Input()};
@@ -38,7 +42,7 @@ Received DeviceCommands::ReceiveByte() {
         }
         const auto now = clock_.now();
         const long long emptyPolls = (now - start) / kPollInterval + 1;
-        if (emptyPolls > kPollLimit) {
+        if (emptyPolls > pollLimit) {
             return {Received::Status::TimedOut, 0};
         }
         link_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now));
@@ -102,23 +106,96 @@ bool DeviceCommands::lineStaysQuiet() {
     }
 }
 
-Outcome DeviceCommands::endWithExtraBytes() {
-    // The loader itself is still in step, so Read and Write stay available
-    // for another try; what is still on its way (the rest of an answer) is
-    // let go by first, so that the next Read starts on a quiet line. A line
-    // that never falls quiet is given up after one receive time-out.
+void DeviceCommands::drainLine() {
     const auto giveUp = clock_.now() + kReceiveTimeout;
     while (!lineStaysQuiet() && clock_.now() < giveUp) {
         link_.discardInput();
     }
+}
+
+Outcome DeviceCommands::endWithExtraBytes(const char* title) {
+    // The loader itself is still in step, so Read and Write stay available
+    // for another try; what is still on its way (the rest of an answer) is
+    // let go by first, so that the next Read starts on a quiet line. A line
+    // that never falls quiet is given up after one receive time-out.
+    drainLine();
     link_.close();
     view_.setProgressValue(0);
-    messages_.show(kExtraBytes, seams::MsgStyle::Critical, kReadTitle);
+    messages_.show(kExtraBytes, seams::MsgStyle::Critical, title);
     view_.setStatusText(kExtraBytesStatus);
     return Outcome::ExtraBytes;
 }
 
-Outcome DeviceCommands::Boot() {
+std::optional<DeviceImage> DeviceCommands::receiveImage(const char* title, Outcome& failure) {
+    // Whatever reached the line before "R" (the end of an earlier transfer)
+    // is not part of the answer.
+    link_.discardInput();
+    link_.Output(kReadCommand);
+    DeviceImage received{};
+    for (int i = 1; i <= kImageBytes; ++i) {
+        const Received byte = ReceiveByte();
+        if (byte.TimedOut()) {
+            failure = endWithoutAnswer(title, byte.status);
+            return std::nullopt;
+        }
+        received[static_cast<std::size_t>(i - 1)] = byte.value;
+        view_.setProgressValue(i);
+    }
+    // A byte too many means some byte of the 256 was not the unit's: every
+    // later one is shifted, so none can be trusted.
+    if (!lineStaysQuiet()) {
+        failure = endWithExtraBytes(title);
+        return std::nullopt;
+    }
+    return received;
+}
+
+bool DeviceCommands::noteWrite(const char* title) {
+    // Noted before anything that programs goes out, so that a write cut
+    // short at any point, the program killed included, leaves its note.
+    std::string reason;
+    if (interrupted_.begin(link_.port().device, reason)) {
+        return true;
+    }
+    link_.close();
+    view_.setProgressValue(0);
+    messages_.show(reason + "\nA write is noted before it starts, so that one cut short "
+                            "is never followed by bytes the unit would program. Nothing "
+                            "was sent.",
+                   seams::MsgStyle::Critical, title);
+    view_.setStatusText("");
+    return false;
+}
+
+void DeviceCommands::forgetWrite(const char* title) {
+    if (std::string reason; !interrupted_.finished(reason)) {
+        messages_.show(reason + "\nThe write itself finished. Until that note is gone, the "
+                                "unit counts as half-written; remove the file by hand.",
+                       seams::MsgStyle::Critical, title);
+    }
+}
+
+Outcome DeviceCommands::writeExchange(const DeviceImage& bytes, std::vector<int>& bad) {
+    view_.setProgressMax(kImageBytes);
+    view_.setProgressValue(0);
+    link_.Output(kWriteCommand);
+    for (int i = 1; i <= kImageBytes; ++i) {
+        const std::uint8_t sent = bytes[static_cast<std::size_t>(i - 1)];
+        link_.Output(sent);
+        const Received echo = ReceiveByte();
+        if (echo.TimedOut()) {
+            return endWithoutAnswer(kWriteTitle, echo.status);
+        }
+        interrupted_.confirmed(i - 1);
+        if (echo.value != sent) {
+            bad.push_back(i - 1);
+        }
+        view_.setProgressValue(i);
+    }
+    return Outcome::Done;
+}
+
+Outcome DeviceCommands::Boot(Loader loader) {
     if (const auto note = standingNote()) {
         const std::string question =
             DescribeInterruptedWrite(*note, link_.port().describe()) +
@@ -139,11 +216,12 @@ Outcome DeviceCommands::Boot() {
         view_.SetDeviceCommandsEnabled(false);
         return Outcome::PortFailed;
     }
-    view_.setProgressMax(static_cast<int>(BootLoaderImage.size()));
+    const auto& table = loader == Loader::Fast ? FastLoaderImage : BootLoaderImage;
+    view_.setProgressMax(static_cast<int>(table.size()));
     view_.setStatusText("Booting...");
-    for (std::size_t i = 1; i <= BootLoaderImage.size(); ++i) {
+    for (std::size_t i = 1; i <= table.size(); ++i) {
         view_.setProgressValue(static_cast<int>(i));
-        link_.Output(BootLoaderImage[i - 1]);
+        link_.Output(table[i - 1]);
     }
     view_.setProgressValue(0);
     view_.setStatusText("Waiting for answer...");
@@ -172,25 +250,12 @@ ReadResult DeviceCommands::Read() {
     }
     view_.setProgressMax(kImageBytes);
     view_.setProgressValue(0);
-    // Whatever reached the line before "R" (the end of an earlier transfer)
-    // is not part of the answer.
-    link_.discardInput();
-    link_.Output(kReadCommand);
-    DeviceImage received{};
-    for (int i = 1; i <= kImageBytes; ++i) {
-        const Received byte = ReceiveByte();
-        if (byte.TimedOut()) {
-            return {endWithoutAnswer(kReadTitle, byte.status), std::nullopt};
-        }
-        received[static_cast<std::size_t>(i - 1)] = byte.value;
-        view_.setProgressValue(i);
+    Outcome failure = Outcome::Done;
+    const auto received = receiveImage(kReadTitle, failure);
+    if (!received) {
+        return {failure, std::nullopt};
     }
-    // A byte too many means some byte of the 256 was not the unit's: every
-    // later one is shifted, so none can be trusted.
-    if (!lineStaysQuiet()) {
-        return {endWithExtraBytes(), std::nullopt};
-    }
-    const auto refused = view_.ShowDeviceImage(received);
+    const auto refused = view_.ShowDeviceImage(*received);
     link_.close();
     view_.setProgressValue(0);
     if (refused) {
@@ -216,42 +281,16 @@ WriteResult DeviceCommands::Write(const DeviceImage& bytes) {
         view_.setStatusText("");
         return {Outcome::PortFailed, {}};
     }
-    // Noted before "W" goes out, so that a write cut short at any point,
-    // the program killed included, leaves its note behind.
-    if (std::string reason; !interrupted_.begin(link_.port().device, reason)) {
-        link_.close();
-        view_.setProgressValue(0);
-        messages_.show(reason + "\nA write is noted before it starts, so that one cut short "
-                                "is never followed by bytes the unit would program. Nothing "
-                                "was sent.",
-                       seams::MsgStyle::Critical, kWriteTitle);
-        view_.setStatusText("");
+    if (!noteWrite(kWriteTitle)) {
         return {Outcome::NotRecorded, {}};
     }
-    view_.setProgressMax(kImageBytes);
-    view_.setProgressValue(0);
-    link_.Output(kWriteCommand);
     std::vector<int> bad;
-    for (int i = 1; i <= kImageBytes; ++i) {
-        const std::uint8_t sent = bytes[static_cast<std::size_t>(i - 1)];
-        link_.Output(sent);
-        const Received echo = ReceiveByte();
-        if (echo.TimedOut()) {
-            return {endWithoutAnswer(kWriteTitle, echo.status), {}};
-        }
-        interrupted_.confirmed(i - 1);
-        if (echo.value != sent) {
-            bad.push_back(i - 1);
-        }
-        view_.setProgressValue(i);
+    if (const Outcome outcome = writeExchange(bytes, bad); outcome != Outcome::Done) {
+        return {outcome, {}};
     }
     link_.close();
     view_.ReportWrite(bad);
-    if (std::string reason; !interrupted_.finished(reason)) {
-        messages_.show(reason + "\nThe write itself finished. Until that note is gone, the "
-                                "unit counts as half-written; remove the file by hand.",
-                       seams::MsgStyle::Critical, kWriteTitle);
-    }
+    forgetWrite(kWriteTitle);
     view_.setStatusText("");
     return {Outcome::Done, bad};
 }

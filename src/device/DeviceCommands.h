@@ -21,6 +21,10 @@ inline constexpr std::chrono::microseconds kPollInterval{4};
 inline constexpr long long kPollLimit = 500000;
 inline constexpr std::chrono::microseconds kReceiveTimeout = kPollInterval * kPollLimit;
 
+// The fast loader answers its identification within a few character times;
+// the standard loader never does. Time enough for a USB adapter's latency.
+inline constexpr std::chrono::milliseconds kIdentifyPatience{200};
+
 // One character on the line: 10 bits at 9600 baud.
 inline constexpr std::chrono::microseconds kCharacterTime{1042};
 // After Read's 256th byte the line must stay quiet this long. The loader
@@ -30,6 +34,8 @@ inline constexpr std::chrono::microseconds kCharacterTime{1042};
 inline constexpr std::chrono::microseconds kQuietAfterRead = 5 * kCharacterTime;
 
 inline constexpr const char* kNoAnswer = "MCU not respond";
+inline constexpr const char* kWriteTitle = "Write";
+inline constexpr int kImageBytes = static_cast<int>(kImageSize);
 inline constexpr const char* kExtraBytes =
     "The line carried more bytes than the unit sends: noise on the line, or the rest of an "
     "earlier transfer. Nothing was stored. Read again.";
@@ -70,6 +76,21 @@ struct WriteResult {
     std::vector<int> badOffsets; // read-back differed, ascending
 };
 
+// A write through the fast loader, or the full Write it fell back to.
+struct FastWriteResult {
+    Outcome outcome = Outcome::Done;
+    bool fast = false;           // the fast loader answered; else the full Write ran
+    std::vector<int> badOffsets; // differing after the final read (or the echoes), ascending
+    std::vector<int> changed;    // the cells the one-cell writes went to, ascending
+    // The unit's 256 bytes before the write and after it, as read: each Read
+    // is kept as a backup like any other.
+    std::optional<DeviceImage> before;
+    std::optional<DeviceImage> after;
+};
+
+// Which loader Boot sends.
+enum class Loader { Standard, Fast };
+
 // Boot, Read and Write, each in the order the user sees it: status text,
 // progress, port opened and closed, message boxes and command state.
 class DeviceCommands {
@@ -79,25 +100,47 @@ public:
 
     // Uploads the loader and judges its first answer byte. After a Write
     // that did not finish, asks first whether the unit has been reset.
-    Outcome Boot();
+    Outcome Boot(Loader loader = Loader::Standard);
     // Fetches the 256 EEPROM bytes and hands them to the view before the
     // port closes; nothing of an incomplete or overlong answer is kept.
     ReadResult Read();
     // Asks "Are you sure?", then programs the bytes in lock-step with the
     // device's read-back and hands the offsets that differ to the view.
     WriteResult Write(const DeviceImage& bytes);
+    // Asks "Are you sure?", reads the unit, and when the fast loader answers
+    // its identification programs only the cells that differ, then reads all
+    // 256 back and reports those that still differ. With any other loader it
+    // says so and runs the full Write's exchange instead.
+    FastWriteResult FastWrite(const DeviceImage& bytes);
 
     // The one way a byte is received: the oldest waiting byte, or why none
     // came (kPollLimit empty polls, or a line that failed).
     Received ReceiveByte();
 
 private:
+    // The same, waiting at most `patience`.
+    Received receiveWithin(std::chrono::microseconds patience);
     bool openPort(const char* title);
+    // "R" and the 256 bytes, with progress; nothing when the answer was
+    // missing or overlong, the command then ended and `failure` says how.
+    std::optional<DeviceImage> receiveImage(const char* title, Outcome& failure);
+    // The write's note, before its first byte that programs; false when it
+    // cannot be kept, the command then ended.
+    bool noteWrite(const char* title);
+    void forgetWrite(const char* title);
+    // "W" and the 256 bytes in lock-step; Done, or the no-answer ending's outcome.
+    Outcome writeExchange(const DeviceImage& bytes, std::vector<int>& bad);
+    // Asks the unit which loader runs: true when the fast loader answered.
+    bool fastLoaderAnswers();
+    // One cell through the fast loader; Done, or the no-answer ending's outcome.
+    Outcome writeCell(std::uint8_t offset, std::uint8_t value);
+    // Lets whatever is still arriving go by, for at most one receive time-out.
+    void drainLine();
     // The note of an unfinished write that stands for the port, if any.
     std::optional<InterruptedWrite> standingNote();
     bool refuseWhileUnfinished(const char* title);
     Outcome endWithoutAnswer(const char* title, Received::Status why);
-    Outcome endWithExtraBytes();
+    Outcome endWithExtraBytes(const char* title);
     bool lineStaysQuiet();
 
     SerialLink& link_;

@@ -4,6 +4,7 @@
 // unit's EEPROM the same.
 #include "device/BootLoaderImage.h"
 #include "device/DeviceCommands.h"
+#include "device/FastLoader.h"
 #include "device/InterruptedWriteFolder.h"
 #include "image/HexText.h"
 #include "support/Recorder.h"
@@ -11,14 +12,16 @@
 #include "support/TempFolder.h"
 #include "support/UnitOnLine.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace testing_support;
 using seams::MsgAnswer;
 using seams::MsgStyle;
 
 namespace {
-enum class Command { Boot, Read, Write };
+enum class Command { Boot, BootFast, Read, Write, FastWrite };
 
 std::string Send(std::uint8_t byte) {
     return "send " + image::HexByte(byte);
@@ -40,11 +43,12 @@ const auto kUnit = Ramp(256, 0x30);
 const auto kNew = Ramp(256, 0x90);
 
 // What each command shows on its way, up to where the cases part.
-std::vector<std::string> BootUpload() {
+std::vector<std::string> BootUpload(bool fast = false) {
+    const auto& table = fast ? device::FastLoaderImage : device::BootLoaderImage;
     std::vector<std::string> steps = {"open COM1", "max 129", "status Booting..."};
-    for (std::size_t i = 1; i <= device::BootLoaderImage.size(); ++i) {
+    for (std::size_t i = 1; i <= table.size(); ++i) {
         steps.push_back("progress " + std::to_string(i));
-        steps.push_back(Send(device::BootLoaderImage[i - 1]));
+        steps.push_back(Send(table[i - 1]));
     }
     Append(steps, {"progress 0", "status Waiting for answer...", "close"});
     return steps;
@@ -103,6 +107,7 @@ struct Case {
     std::vector<std::uint8_t> eepromAfter;
     std::vector<int> badOffsets; // Write
     std::vector<MsgAnswer> answers = {};
+    std::vector<std::uint8_t> image = {}; // what Write writes; kNew when empty
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -122,12 +127,104 @@ template <typename Change> UnitSetup Unit(bool booted, Change change) {
     return setup;
 }
 
+// A unit booted with the fast loader.
+UnitSetup FastUnit(std::function<void(UnitSetup&)> change = nullptr) {
+    UnitSetup setup = Unit(true);
+    setup.fastLoader = true;
+    if (change) {
+        change(setup);
+    }
+    return setup;
+}
+
 std::vector<std::string> Joined(std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
     for (const auto& part : parts) {
         Append(all, part);
     }
     return all;
+}
+
+// Four cells differ from the unit, at offsets and with values that are
+// commands of the loaders: a one-cell write must carry them as data.
+const std::vector<std::pair<std::uint8_t, std::uint8_t>> kFourChanges = {
+    {0x00, 0x43}, {0x52, 0x57}, {0x57, 0x52}, {0xFF, 0x00}};
+
+std::vector<std::uint8_t>
+WithChanges(const std::vector<std::pair<std::uint8_t, std::uint8_t>>& changes,
+            const std::set<int>& stuck = {}) {
+    auto cells = kUnit;
+    for (const auto& [offset, value] : changes) {
+        if (stuck.count(offset) == 0) {
+            cells[offset] = value;
+        }
+    }
+    return cells;
+}
+
+std::vector<std::string> FastStart() {
+    std::vector<std::string> steps = {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
+                                      "status Reading...",
+                                      "open COM1",
+                                      "max 256",
+                                      "progress 0",
+                                      Send(0x52)};
+    Append(steps, Progress(1, 256));
+    for (std::uint8_t byte : device::kIdentification) {
+        steps.push_back(Send(byte));
+    }
+    return steps;
+}
+
+std::vector<std::string>
+CellWrites(const std::vector<std::pair<std::uint8_t, std::uint8_t>>& changes,
+           std::size_t answered) {
+    std::vector<std::string> steps = {"status Writing...", "max " + std::to_string(changes.size()),
+                                      "progress 0"};
+    for (std::size_t i = 0; i < changes.size() && i <= answered; ++i) {
+        const auto [offset, value] = changes[i];
+        for (std::uint8_t byte :
+             {device::kCellCommand, offset, device::CellCheck(offset, value), value}) {
+            steps.push_back(Send(byte));
+        }
+        if (i < answered) {
+            steps.push_back("progress " + std::to_string(i + 1));
+        }
+    }
+    return steps;
+}
+
+std::vector<std::string> Verify(const std::string& report) {
+    std::vector<std::string> steps = {"status Verifying...", "max 256", "progress 0", Send(0x52)};
+    Append(steps, Progress(1, 256));
+    Append(steps, {"close", report, "status "});
+    return steps;
+}
+
+std::vector<std::string> FallBackToWrite() {
+    std::vector<std::string> steps = {
+        "close",
+        "progress 0",
+        BoxEntry(
+            MsgStyle::Information, "Write",
+            "The unit did not answer as the fast loader (it was booted with the standard "
+            "loader, by another program, or reset since). All 256 cells are written as usual."),
+        "status Writing...",
+        "open COM1",
+        "max 256",
+        "progress 0",
+        Send(0x57)};
+    Append(steps, WriteTransfer(256));
+    Append(steps, {"close", "report", "status "});
+    return steps;
+}
+
+std::vector<std::string> Resync(std::uint8_t offset, std::uint8_t value) {
+    std::vector<std::string> steps;
+    for (std::uint8_t byte : device::ResyncBytes(offset, value)) {
+        steps.push_back(Send(byte));
+    }
+    return steps;
 }
 
 const std::vector<std::string> kBootReady = {BoxEntry(MsgStyle::Information, "", "MCU is ready"),
@@ -262,6 +359,65 @@ std::vector<Case> Cases() {
          kUnit,
          {},
          {MsgAnswer::Cancel}},
+        {"BootTheFastLoader",
+         Command::BootFast,
+         Unit(false),
+         device::Outcome::Done,
+         Joined({BootUpload(true), kBootReady}),
+         kUnit,
+         {}},
+        {"FastWriteChangesOnlyTheCellsThatDiffer",
+         Command::FastWrite,
+         FastUnit(),
+         device::Outcome::Done,
+         Joined({FastStart(), CellWrites(kFourChanges, 4), Verify("report")}),
+         WithChanges(kFourChanges),
+         {},
+         {},
+         WithChanges(kFourChanges)},
+        {"FastWriteWithNothingToChange",
+         Command::FastWrite,
+         FastUnit(),
+         device::Outcome::Done,
+         Joined({FastStart(), Verify("report")}),
+         kUnit,
+         {},
+         {},
+         kUnit},
+        {"FastWriteToAStuckCell",
+         Command::FastWrite,
+         FastUnit([](UnitSetup& u) { u.stuckCells = {0x52}; }),
+         device::Outcome::Done,
+         Joined({FastStart(), CellWrites(kFourChanges, 4), Verify("report 52")}),
+         WithChanges(kFourChanges, {0x52}),
+         {0x52},
+         {},
+         WithChanges(kFourChanges)},
+        {"FastWriteWhenTheStandardLoaderRuns",
+         Command::FastWrite,
+         Unit(true),
+         device::Outcome::Done,
+         Joined({FastStart(), FallBackToWrite()}),
+         AfterWrite(256),
+         {}},
+        {"FastWriteUnitFallsSilentMidway",
+         Command::FastWrite,
+         FastUnit([](UnitSetup& u) { u.silentAfter = 256 + 1 + 2; }),
+         device::Outcome::Silent,
+         Joined({FastStart(), CellWrites(kFourChanges, 2), Resync(0x57, 0x52), NoAnswer("Write")}),
+         WithChanges({kFourChanges[0], kFourChanges[1], kFourChanges[2]}),
+         {},
+         {},
+         WithChanges(kFourChanges)},
+        {"FastWriteCancelled",
+         Command::FastWrite,
+         FastUnit(),
+         device::Outcome::Cancelled,
+         {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")},
+         kUnit,
+         {},
+         {MsgAnswer::Cancel},
+         WithChanges(kFourChanges)},
     };
 }
 
@@ -282,10 +438,32 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
     device::DeviceCommands commands(unit->link(), unit->clock(), interrupted, window, window);
 
     device::Outcome outcome{};
+    device::DeviceImage image;
+    const auto& writing = c.image.empty() ? kNew : c.image;
+    std::copy(writing.begin(), writing.end(), image.begin());
     switch (c.command) {
     case Command::Boot:
         outcome = commands.Boot();
         break;
+    case Command::BootFast:
+        outcome = commands.Boot(device::Loader::Fast);
+        break;
+    case Command::FastWrite: {
+        const auto result = commands.FastWrite(image);
+        outcome = result.outcome;
+        EXPECT_EQ(result.badOffsets, c.badOffsets);
+        if (outcome == device::Outcome::Done) {
+            ASSERT_TRUE(result.before.has_value());
+            EXPECT_EQ(std::vector<std::uint8_t>(result.before->begin(), result.before->end()),
+                      kUnit);
+            if (result.fast) {
+                ASSERT_TRUE(result.after.has_value());
+                EXPECT_EQ(std::vector<std::uint8_t>(result.after->begin(), result.after->end()),
+                          c.eepromAfter);
+            }
+        }
+        break;
+    }
     case Command::Read: {
         const auto result = commands.Read();
         outcome = result.outcome;
@@ -299,8 +477,6 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
         break;
     }
     case Command::Write: {
-        device::DeviceImage image;
-        std::copy(kNew.begin(), kNew.end(), image.begin());
         const auto result = commands.Write(image);
         outcome = result.outcome;
         EXPECT_EQ(result.badOffsets, c.badOffsets);
@@ -309,6 +485,10 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
     }
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(log, c.log);
+    // A write cut short leaves its note: the unit may be waiting for more.
+    const bool writes = c.command == Command::Write || c.command == Command::FastWrite;
+    EXPECT_EQ(interrupted.find(unit->link().port().device).has_value(),
+              writes && device::IsNoAnswer(outcome));
     EXPECT_FALSE(unit->link().isOpen());
     EXPECT_EQ(unit->eeprom(), c.eepromAfter);
 }

@@ -1,9 +1,11 @@
 #include "support/UnitOnLine.h"
 
 #include "device/BootLoaderImage.h"
+#include "device/FastLoader.h"
 #include "support/ScriptedLink.h"
 #include "support/SimulatedLink.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace testing_support {
@@ -20,6 +22,7 @@ public:
         : setup_(setup), link_(log), cells_(setup.eeprom) {
         if (setup.booted) {
             state_ = State::CommandLoop;
+            fast_ = setup.fastLoader;
             sent_ = 1; // the ready byte of the Boot before the case
         }
         link_.responder = [this](ScriptedLink&, std::uint8_t byte) { take(byte); };
@@ -34,7 +37,7 @@ private:
     static constexpr std::chrono::milliseconds kCellTime{526};
     static constexpr std::chrono::milliseconds kLoaderStart{1};
 
-    enum class State { Bootstrap, CommandLoop, Writing, Dead };
+    enum class State { Bootstrap, CommandLoop, Writing, CellOffset, CellCheck, CellValue, Dead };
 
     void take(std::uint8_t byte) {
         if (state_ == State::Dead || setup_.noBootstrap) {
@@ -42,8 +45,10 @@ private:
         }
         switch (state_) {
         case State::Bootstrap:
-            if (++uploaded_ == device::BootLoaderImage.size()) {
+            upload_.push_back(byte);
+            if (upload_.size() == device::BootLoaderImage.size()) {
                 state_ = State::CommandLoop;
+                fast_ = std::equal(upload_.begin(), upload_.end(), device::FastLoaderImage.begin());
                 send(device::kReadyByte, kLoaderStart);
             }
             break;
@@ -55,7 +60,28 @@ private:
             } else if (byte == device::kWriteCommand) {
                 state_ = State::Writing;
                 writing_ = 0;
+            } else if (fast_ && byte == device::kCellCommand) {
+                state_ = State::CellOffset;
             }
+            break;
+        case State::CellOffset:
+            cellOffset_ = byte;
+            state_ = State::CellCheck;
+            break;
+        case State::CellCheck:
+            cellCheck_ = byte;
+            state_ = State::CellValue;
+            break;
+        case State::CellValue:
+            state_ = State::CommandLoop;
+            if ((cellOffset_ ^ cellCheck_ ^ byte) != 0xFF) {
+                send(device::kCellRefused, kCharacter);
+                break;
+            }
+            if (setup_.stuckCells.count(cellOffset_) == 0) {
+                cells_[cellOffset_] = byte;
+            }
+            send(cells_[cellOffset_], kCellTime);
             break;
         case State::Writing: {
             auto& cell = cells_[static_cast<std::size_t>(writing_)];
@@ -111,7 +137,10 @@ private:
     ScriptedLink link_;
     std::vector<std::uint8_t> cells_;
     State state_ = State::Bootstrap;
-    std::size_t uploaded_ = 0;
+    std::vector<std::uint8_t> upload_;
+    bool fast_ = false;
+    std::uint8_t cellOffset_ = 0;
+    std::uint8_t cellCheck_ = 0;
     int writing_ = 0;
     std::uint64_t sent_ = 0;
     bool firstSent_ = false;
@@ -146,7 +175,11 @@ public:
         : link_(log, ConfigFor(setup)) {
         if (setup.booted) {
             sim::Mcu& mcu = link_.mcu();
-            mcu.receive(device::BootLoaderImage);
+            if (setup.fastLoader) {
+                mcu.receive(device::FastLoaderImage);
+            } else {
+                mcu.receive(device::BootLoaderImage);
+            }
             mcu.runFor(sim::toPicoseconds(1s), sim::StopOn::ByteSent);
             const auto sent = mcu.takeSent();
             if (sent.empty() || sent.front().value != device::kReadyByte) {

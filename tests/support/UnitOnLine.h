@@ -18,6 +18,7 @@ namespace testing_support {
 struct UnitSetup {
     std::vector<std::uint8_t> eeprom = std::vector<std::uint8_t>(256, 0xFF);
     bool booted = false;                      // the loader already runs when the case starts
+    bool fastLoader = false;                  // ... and it is the fast loader
     bool noBootstrap = false;                 // the unit never answers anything
     std::optional<std::uint8_t> firstAnswer;  // a byte ahead of its first one
     std::optional<std::uint64_t> silentAfter; // then nothing more reaches the PC
