@@ -142,6 +142,10 @@ void Form1::buildMenus() {
     mnuCom1->setCheckable(true);
     mnuCom2->setCheckable(true);
     mnuCom1->setChecked(true);
+    // The listed ports go above this, between COM2 and the fast loader.
+    fastLoaderSeparator_ = mnuSetup->addSeparator();
+    mnuFastLoader = mnuSetup->addAction("Fast loader");
+    mnuFastLoader->setCheckable(true);
 
     connect(mnuOpen, &QAction::triggered, this, &Form1::mnuOpen_Click);
     connect(mnuSave, &QAction::triggered, this, &Form1::mnuSave_Click);
@@ -311,7 +315,10 @@ void Form1::mnuEdit_Click() {
 }
 
 void Form1::mnuBoot_Click() {
-    runGuarded([this] { commands_->Boot(); });
+    runGuarded([this] {
+        commands_->Boot(mnuFastLoader->isChecked() ? device::Loader::Fast
+                                                   : device::Loader::Standard);
+    });
 }
 
 void Form1::mnuRead_Click() {
@@ -355,8 +362,23 @@ void Form1::mnuWrite_Click() {
         device::DeviceImage image;
         image.fill(image::WorkImage::kFill);
         std::copy(bytes.begin(), bytes.end(), image.begin());
-        commands_->Write(image);
+        if (mnuFastLoader->isChecked()) {
+            fastWrite(image);
+        } else {
+            commands_->Write(image);
+        }
     });
+}
+
+void Form1::fastWrite(const device::DeviceImage& image) {
+    const auto result = commands_->FastWrite(image);
+    // Its reads are kept like any other: what the unit held before, and
+    // what it holds now.
+    for (const auto& read : {result.before, result.after}) {
+        if (read) {
+            keepBackup(*read);
+        }
+    }
 }
 
 void Form1::mnuCom1_Click() {
@@ -386,7 +408,7 @@ void Form1::mnuListedPort_Click(const device::PortInfo& port) {
 
 void Form1::checkOnly(QAction* chosen) {
     for (QAction* action : mnuSetup->actions()) {
-        if (action->isCheckable()) {
+        if (action->isCheckable() && action != mnuFastLoader) {
             action->setChecked(action == chosen);
         }
     }
@@ -402,12 +424,13 @@ void Form1::refreshPortList() {
     if (ports.empty()) {
         return;
     }
-    listedPorts_.push_back(mnuSetup->addSeparator());
+    listedPorts_.push_back(mnuSetup->insertSeparator(fastLoaderSeparator_));
     for (const device::PortInfo& port : ports) {
         // A description may hold "&", which a menu would take for a mnemonic.
         QString text = QString::fromStdString(device::PortMenuText(port));
         text.replace('&', "&&");
-        QAction* action = mnuSetup->addAction(text);
+        auto* action = new QAction(text, mnuSetup);
+        mnuSetup->insertAction(fastLoaderSeparator_, action);
         action->setData(QString::fromStdString(port.device));
         action->setCheckable(true);
         action->setChecked(!chosenListedDevice_.empty() && port.device == chosenListedDevice_);

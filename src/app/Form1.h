@@ -107,6 +107,9 @@ public:
     QMenu* mnuSetup;
     QAction* mnuCom1;
     QAction* mnuCom2;
+    // Checked: BOOT sends the fast loader and WRITE programs only the cells
+    // that differ.
+    QAction* mnuFastLoader;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,6 +129,7 @@ private:
     // One check mark across COM1, COM2 and the listed ports.
     void checkOnly(QAction* chosen);
     void keepBackup(const device::DeviceImage& bytes);
+    void fastWrite(const device::DeviceImage& image);
 
     std::unique_ptr<seams::MessageBox> ownMessages_;
     std::unique_ptr<files::FileDialog> ownDialog_;
@@ -136,6 +140,7 @@ private:
     // The Setup menu's listed ports, and the device of the one chosen there
     // (empty while COM1 or COM2 is the choice).
     std::vector<QAction*> listedPorts_;
+    QAction* fastLoaderSeparator_ = nullptr;
     std::string chosenListedDevice_;
     FormServices services_;
     image::WorkImage work_;

@@ -77,7 +77,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     const QCommandLineOption yes(QStringList{QStringLiteral("yes"), QStringLiteral("y")});
     const QCommandLineOption noBackup(QStringLiteral("no-backup"));
     const QCommandLineOption twice(QStringLiteral("twice"));
-    parser.addOptions({port, yes, noBackup, twice,
+    const QCommandLineOption fast(QStringLiteral("fast"));
+    parser.addOptions({port, yes, noBackup, twice, fast,
                        QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}),
                        QCommandLineOption(QStringLiteral("version"))});
     const QStringList words = ParserWords(arguments);
@@ -135,6 +136,7 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     result.yes = parser.isSet(yes);
     result.noBackup = parser.isSet(noBackup);
     result.twice = parser.isSet(twice);
+    result.fast = parser.isSet(fast);
     // Given twice, the last one counts.
     result.port = devices.isEmpty() ? device::PortMap{}.com1 : Bytes(devices.last());
     return result;
@@ -148,9 +150,11 @@ std::string Usage(const std::string& program) {
            "commands run in one call, in order, and the first failure ends the call.\n"
            "\n"
            "Commands:\n"
-           "  boot           upload the loader and wait for its ready byte\n"
+           "  boot           upload the loader and wait for its ready byte (--fast: the fast\n"
+           "                 loader)\n"
            "  read FILE      read the 256 bytes into FILE\n"
-           "  write FILE     read the device (backup), then program FILE into it\n"
+           "  write FILE     read the device (backup), then program FILE into it: with the fast\n"
+           "                 loader only the cells that differ, then all 256 are read back\n"
            "  verify FILE    read the device and list every offset that differs from FILE\n"
            "  diff FILE      read the device and map the bytes a write of FILE would change\n"
            "  ports          list the serial ports the system reports, with what identifies them\n"
@@ -162,7 +166,8 @@ std::string Usage(const std::string& program) {
            device::PortMap{}.com1 +
            ")\n"
            "  --yes, -y      write without asking \"Are you sure?\" (needed off a terminal)\n"
-           "  --no-backup    write without reading and keeping the device's content first\n"
+           "  --no-backup    write without keeping the device's content first\n"
+           "  --fast         boot sends the fast loader, which lets write program single cells\n"
            "  --twice        read and verify read the device twice; a byte that differs\n"
            "                 between the reads is reported as unstable and FILE is not written\n"
            "  --help, -h     show this text\n"

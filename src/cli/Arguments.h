@@ -20,7 +20,8 @@ struct Arguments {
     Action action = Action::Run;
     std::string port;      // empty: the device COM1 maps to
     bool yes = false;      // write without asking "Are you sure?"
-    bool noBackup = false; // write without reading the device first
+    bool noBackup = false; // write without keeping the device's content first
+    bool fast = false;     // boot sends the fast loader
     bool twice = false;    // read and verify read the device two times
     std::vector<Step> steps;
     std::string error; // why the arguments were refused

@@ -26,6 +26,10 @@ std::string CountOfBytes(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+std::string CountOfCells(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " cell" : " cells");
+}
+
 std::string OffsetList(const std::vector<int>& offsets) {
     std::string list;
     for (int offset : offsets) {
@@ -196,7 +200,8 @@ ExitStatus Session::resetDone() {
 }
 
 ExitStatus Session::boot() {
-    return fromOutcome(commands_.Boot());
+    return fromOutcome(
+        commands_.Boot(arguments_.fast ? device::Loader::Fast : device::Loader::Standard));
 }
 
 ExitStatus Session::readDevice(Bytes& bytes, bool keep) {
@@ -298,30 +303,38 @@ ExitStatus Session::diff(const Bytes& file) {
 }
 
 ExitStatus Session::write(const Bytes& file) {
-    if (!arguments_.noBackup) {
-        // What the unit holds now is kept before a byte of it is changed;
-        // without that backup nothing is written.
-        Bytes before;
-        if (const auto status = readDevice(before, false); status != ExitStatus::Ok) {
-            return status;
-        }
-        if (!keepBackup(before)) {
-            messages_.error("nothing was written; --no-backup writes without a backup");
-            return ExitStatus::BadUsage;
-        }
-    }
     device::DeviceImage image{};
     std::copy_n(file.begin(), std::min(file.size(), image.size()), image.begin());
-    device::WriteResult result;
+    device::FastWriteResult result;
     {
         const HeldSignals held;
-        result = commands_.Write(image);
+        // Reads the unit first, in every case: what it holds is kept before
+        // a byte of it changes, and with the fast loader it is what decides
+        // which cells to write.
+        result = commands_.FastWrite(image);
+    }
+    if (!arguments_.noBackup) {
+        for (const auto& read : {result.before, result.after}) {
+            if (read && !keepBackup(Bytes(read->begin(), read->end()))) {
+                backupFailed_ = true;
+            }
+        }
     }
     if (result.outcome == device::Outcome::Cancelled) {
         messages_.error("cancelled; nothing was written");
     }
     if (const auto status = fromOutcome(result.outcome); status != ExitStatus::Ok) {
         return status;
+    }
+    if (result.fast) {
+        if (result.changed.empty()) {
+            console_.out() << "Nothing to change: the unit already holds every byte; no cell "
+                              "was written.\n";
+        } else {
+            console_.out() << CountOfCells(result.changed.size())
+                           << " written: " << OffsetList(result.changed) << '\n';
+        }
+        console_.out() << std::flush;
     }
     if (!result.badOffsets.empty()) {
         messages_.error(CountOfBytes(result.badOffsets.size()) +

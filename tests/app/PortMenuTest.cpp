@@ -60,10 +60,11 @@ TEST(PortMenu, AListedPortIsChosenWithOneCheckMarkAndBootGoesThroughIt) {
     window.portList.listed = {Adapter("ttyUSB7", sim.device())};
 
     EXPECT_EQ(OpenSetup(*window.form),
-              (std::vector<std::string>{"*COM1", "COM2", "--", kAdapterText}));
+              (std::vector<std::string>{"*COM1", "COM2", "--", kAdapterText, "--", "Fast loader"}));
     Entry(*window.form, "ttyUSB7")->trigger();
-    EXPECT_EQ(OpenSetup(*window.form),
-              (std::vector<std::string>{"COM1", "COM2", "--", "*" + kAdapterText}));
+    EXPECT_EQ(
+        OpenSetup(*window.form),
+        (std::vector<std::string>{"COM1", "COM2", "--", "*" + kAdapterText, "--", "Fast loader"}));
 
     window.form->cmdBoot_Click();
     EXPECT_EQ(window.log.back(), BoxEntry(MsgStyle::Information, "", "MCU is ready"));
@@ -71,7 +72,7 @@ TEST(PortMenu, AListedPortIsChosenWithOneCheckMarkAndBootGoesThroughIt) {
 
     window.form->mnuCom2->trigger();
     EXPECT_EQ(OpenSetup(*window.form),
-              (std::vector<std::string>{"COM1", "*COM2", "--", kAdapterText}));
+              (std::vector<std::string>{"COM1", "*COM2", "--", kAdapterText, "--", "Fast loader"}));
     window.form->close();
 }
 
@@ -79,8 +80,9 @@ TEST(PortMenu, TheListIsReadAfreshAtEveryOpeningAndAVanishedChoiceSaysSoWhenUsed
     TempFolder folder;
     WriteFile(folder / "ttyACM0", {});
     WindowOnLine window((folder / "no-port").string(), folder / "polo.tmp");
-    EXPECT_EQ(OpenSetup(*window.form), (std::vector<std::string>{"*COM1", "COM2"}))
-        << "no ports, no separator";
+    EXPECT_EQ(OpenSetup(*window.form),
+              (std::vector<std::string>{"*COM1", "COM2", "--", "Fast loader"}))
+        << "no ports, no list";
 
     // An adapter plugged in while the programmer runs.
     device::PortInfo bare;
@@ -88,13 +90,14 @@ TEST(PortMenu, TheListIsReadAfreshAtEveryOpeningAndAVanishedChoiceSaysSoWhenUsed
     bare.device = (folder / "ttyACM0").string();
     window.portList.listed = {bare};
     EXPECT_EQ(OpenSetup(*window.form),
-              (std::vector<std::string>{"*COM1", "COM2", "--", "ttyACM0"}));
+              (std::vector<std::string>{"*COM1", "COM2", "--", "ttyACM0", "--", "Fast loader"}));
     Entry(*window.form, "ttyACM0")->trigger();
 
     // ... and pulled out again.
     window.portList.listed.clear();
     std::filesystem::remove(folder / "ttyACM0");
-    EXPECT_EQ(OpenSetup(*window.form), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(OpenSetup(*window.form),
+              (std::vector<std::string>{"COM1", "COM2", "--", "Fast loader"}));
     window.form->cmdBoot_Click();
     ASSERT_FALSE(window.log.empty());
     EXPECT_EQ(window.log.back(),

@@ -72,7 +72,7 @@ TEST(WindowLayout, TabOrderRunsFromTheHexViewAgainstTheButtons) {
     EXPECT_EQ(form.StatusBar1->focusPolicy(), Qt::NoFocus);
 }
 
-TEST(WindowLayout, MenuTreeInItsOrderWithoutAccessKeysShortcutsOrSeparators) {
+TEST(WindowLayout, MenuTreeInItsOrderWithoutAccessKeysOrShortcuts) {
     FormFixture f;
     auto& form = *f.form;
     QStringList bar;
@@ -85,18 +85,21 @@ TEST(WindowLayout, MenuTreeInItsOrderWithoutAccessKeysShortcutsOrSeparators) {
     const std::pair<QMenu*, QStringList> menus[] = {
         {form.mnuFile, {"Open", "Save As", "Exit"}},
         {form.mnuDevice, {"Boot MCU", "Read MCU", "Write MCU"}},
-        {form.mnuSetup, {"COM1", "COM2"}},
+        // The fast loader's switch, set off from the ports (which the list
+        // of the system's ports joins when the menu opens).
+        {form.mnuSetup, {"COM1", "COM2", "--", "Fast loader"}},
     };
     for (const auto& [menu, items] : menus) {
         QStringList seen;
         for (QAction* action : menu->actions()) {
-            EXPECT_FALSE(action->isSeparator());
             EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
             EXPECT_EQ(action->menu(), nullptr) << "no sub-menus";
-            seen << action->text();
+            seen << (action->isSeparator() ? QString("--") : action->text());
         }
         EXPECT_EQ(seen, items);
     }
+    EXPECT_TRUE(form.mnuFastLoader->isCheckable());
+    EXPECT_FALSE(form.mnuFastLoader->isChecked()) << "the standard loader unless asked";
     for (QAction* action : form.findChildren<QAction*>()) {
         EXPECT_FALSE(action->text().contains('&')) << action->text().toStdString();
     }

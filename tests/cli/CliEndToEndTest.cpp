@@ -200,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 0,
                 true},
+        // The ready byte, the read write does first, ten echoes.
         Failure{"WriteSilentMidway",
-                {"--silent-after", "11"},
+                {"--silent-after", "267"},
                 {"boot", "write", "--yes", "--no-backup", "@new.bin"},
                 1,
                 "torvenctl: write: MCU not respond\n",
@@ -306,3 +307,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 0,
                 true}));
+
+TEST(Torvenctl, WithTheFastLoaderWriteProgramsOnlyTheCellsThatDiffer) {
+    Bench bench({});
+    auto changed = kDevice;
+    changed[0x05] = 0x57; // a command byte as data
+    changed[0x52] = 0x00;
+    changed[0xFF] = 0x43;
+    WriteFile(bench.folder / "changed.bin", changed);
+
+    const auto write = bench.run({"--fast", "boot", "write", "--yes", "@changed.bin"});
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_TRUE(Contains(write.out, "3 cells written: 05 52 FF\n")) << write.out;
+    EXPECT_TRUE(Contains(write.out, "Writing is finished. Number of errors=0\n")) << write.out;
+    EXPECT_TRUE(Contains(write.err, "Verifying...")) << write.err;
+    EXPECT_EQ(bench.sim->eeprom(), changed);
+    EXPECT_EQ(bench.backups().size(), 2u) << "the read before and the read after";
+
+    const auto again = bench.run({"write", "--yes", "@changed.bin"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Contains(again.out, "Nothing to change")) << again.out;
+    EXPECT_EQ(bench.sim->eeprom(), changed);
+}
+
+TEST(Torvenctl, WriteToAUnitBootedWithTheStandardLoaderSaysSoAndWritesEveryCell) {
+    Bench bench({});
+    const auto write = bench.run({"boot", "write", "--yes", "@new.bin"});
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_TRUE(Contains(write.out, "did not answer as the fast loader")) << write.out;
+    EXPECT_EQ(bench.sim->eeprom(), kNew);
+}

@@ -69,9 +69,10 @@ struct Unit {
 } // namespace
 
 TEST(TorvenctlInterruptedWrite, EveryCommandOnThePortRefusesUntilResetDone) {
-    // The echoes stop after the ready byte and ten cells, as with a cable
-    // pulled: the unit goes on waiting for the rest of the data.
-    Unit unit({"--speed", "50", "--silent-after", "11"});
+    // The echoes stop after the ready byte, the read write does first, and
+    // ten cells, as with a cable pulled: the unit goes on waiting for the
+    // rest of the data.
+    Unit unit({"--speed", "50", "--silent-after", "267"});
     const auto write =
         unit.run({"boot", "write", "--yes", "--no-backup", (unit.folder / "new.bin")});
     ASSERT_EQ(write.status, 1) << write.err;

@@ -1,0 +1,122 @@
+// The window's "Fast loader": BOOT sends it, WRITE programs only the cells
+// that differ and keeps both of its reads, against the simulated
+// microcontroller running the real loaders in simulated time.
+#include "app/Form1.h"
+#include "device/InterruptedWriteFolder.h"
+#include "files/ReadBackup.h"
+#include "support/FakeFileDialog.h"
+#include "support/FakePortList.h"
+#include "support/Recorder.h"
+#include "support/TempFolder.h"
+#include "support/UnitOnLine.h"
+
+#include <QAction>
+#include <QPushButton>
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using seams::MsgStyle;
+
+namespace {
+const auto kUnit = Ramp(256, 0x80);
+
+struct WindowOnSimulatedUnit {
+    TempFolder folder;
+    std::vector<std::string> log;
+    std::unique_ptr<UnitOnLine> unit;
+    Recorder messages{log};
+    FakeFileDialog dialog{log};
+    FakePortList portList;
+    device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
+    std::unique_ptr<app::Form1> form;
+
+    WindowOnSimulatedUnit() {
+        UnitSetup setup;
+        setup.eeprom = kUnit;
+        unit = MakeUnitOnLine(Backend::Simulated, setup, log);
+        app::FormServices services;
+        services.link = &unit->link();
+        services.clock = &unit->clock();
+        services.messages = &messages;
+        services.dialog = &dialog;
+        services.portList = &portList;
+        services.interrupted = &interrupted;
+        services.workFile = folder / "polo.tmp";
+        form = std::make_unique<app::Form1>(services);
+        EXPECT_TRUE(form->Form_Load());
+    }
+
+    // Bytes sent to the unit since the log was last cleared.
+    long sends() const {
+        return std::count_if(log.begin(), log.end(),
+                             [](const std::string& entry) { return entry.starts_with("send "); });
+    }
+};
+
+std::size_t BackupCount() {
+    std::error_code error;
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(files::BackupFolder(), error)) {
+        count += entry.path().extension() == ".bin" ? 1 : 0;
+    }
+    return count;
+}
+} // namespace
+
+TEST(FastWriteWindow, WritesOnlyTheCellsThatDifferAndKeepsBothReads) {
+    WindowOnSimulatedUnit w;
+    w.form->mnuFastLoader->trigger();
+    w.form->cmdBoot_Click();
+    ASSERT_EQ(w.log.back(), BoxEntry(MsgStyle::Information, "", "MCU is ready"));
+    auto image = kUnit;
+    image[0x03] = 0x11;
+    image[0x52] = 0x57; // a command byte as data
+    image[0xFE] = 0x00;
+    w.form->workImage().replaceAll(image);
+    const std::size_t backups = BackupCount();
+    w.log.clear();
+
+    w.form->cmdWrite_Click();
+    EXPECT_EQ(w.log.back(),
+              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+    EXPECT_EQ(w.unit->eeprom(), image);
+    // "R", the identification, three one-cell writes of four bytes, "R":
+    // no full Write.
+    EXPECT_EQ(w.sends(), 1 + 4 + 3 * 4 + 1);
+    EXPECT_EQ(BackupCount(), backups + 2);
+    EXPECT_TRUE(w.form->cmdWrite->isEnabled());
+}
+
+TEST(FastWriteWindow, AUnitBootedWithTheStandardLoaderGetsTheFullWriteAndIsToldSo) {
+    WindowOnSimulatedUnit w;
+    w.form->cmdBoot_Click(); // the standard loader
+    w.form->mnuFastLoader->trigger();
+    auto image = kUnit;
+    image[0x40] = 0x00;
+    w.form->workImage().replaceAll(image);
+    w.log.clear();
+
+    w.form->cmdWrite_Click();
+    EXPECT_EQ(std::count(w.log.begin(), w.log.end(),
+                         BoxEntry(MsgStyle::Information, "Write",
+                                  "The unit did not answer as the fast loader (it was booted with "
+                                  "the standard loader, by another program, or reset since). All "
+                                  "256 cells are written as usual.")),
+              1);
+    EXPECT_EQ(w.sends(), 1 + 4 + 1 + 256) << "the read, the identification, the full Write";
+    EXPECT_EQ(w.unit->eeprom(), image);
+    EXPECT_EQ(w.log.back(),
+              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+}
+
+TEST(FastWriteWindow, UncheckedWriteIsTheFullWriteAsEver) {
+    WindowOnSimulatedUnit w;
+    w.form->cmdBoot_Click();
+    w.form->workImage().replaceAll(Ramp(256, 0x10));
+    w.log.clear();
+    w.form->cmdWrite_Click();
+    EXPECT_EQ(w.sends(), 1 + 256) << "no read before or after, no identification";
+    EXPECT_EQ(w.unit->eeprom(), Ramp(256, 0x10));
+}
