@@ -6,6 +6,7 @@
 #include "support/SimProcess.h"
 #include "support/TempFolder.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,6 +54,7 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
                                        const LineLimits& limits) {
     TempFolder folder;
     testing_support::WriteFile(folder / "device.bin", images.device);
+    testing_support::WriteFile(folder / "written.bin", images.written);
     // Each run's device appears under the same name, so one window serves
     // every run and a command starts the moment its device is up: the
     // simulator's clock is then level with the wall clock, as a real line's is.
@@ -70,23 +72,42 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
     form.show();
     Expect(QTest::qWaitForWindowExposed(&form), "the window was not shown");
 
-    std::vector<std::string> options = settings.device.options();
-    options.insert(options.end(),
-                   {"--image", (folder / "device.bin").string(), "--link", line.string()});
+    const auto optionsWith = [&](const char* image) {
+        std::vector<std::string> options = settings.device.options();
+        options.insert(options.end(),
+                       {"--image", (folder / image).string(), "--link", line.string()});
+        return options;
+    };
     std::vector<CommandTimes> times;
     for (int run = 0; run < settings.runs; ++run) {
-        SimProcess sim(folder.path(), options);
         CommandTimes t{};
-        t.boot = Click(form.cmdBoot, messages, "MCU is ready");
-        t.read = Click(form.cmdRead, messages, "Reading is finished");
-        Expect(form.workImage().readAll() == images.device, "the read brought other bytes");
-        form.workImage().replaceAll(images.written);
-        form.ShowImage();
-        t.write = Click(form.cmdWrite, messages, "Writing is finished. Number of errors=0\r\n");
-        Expect(sim.eeprom() == images.written, "the device does not hold what was written");
+        {
+            SimProcess sim(folder.path(), optionsWith("device.bin"));
+            t.boot = Click(form.cmdBoot, messages, "MCU is ready");
+            t.read = Click(form.cmdRead, messages, "Reading is finished");
+            Expect(form.workImage().readAll() == images.device, "the read brought other bytes");
+            form.workImage().replaceAll(images.written);
+            form.ShowImage();
+            t.write = Click(form.cmdWrite, messages, "Writing is finished. Number of errors=0\r\n");
+            Expect(sim.eeprom() == images.written, "the device does not hold what was written");
+        }
+        {
+            // A unit fresh from its reset, booted with the fast loader.
+            SimProcess sim(folder.path(), optionsWith("written.bin"));
+            form.mnuFastLoader->setChecked(true);
+            Click(form.cmdBoot, messages, "MCU is ready");
+            form.workImage().replaceAll(images.fastWritten);
+            form.ShowImage();
+            t.fastWrite =
+                Click(form.cmdWrite, messages, "Writing is finished. Number of errors=0\r\n");
+            form.mnuFastLoader->setChecked(false);
+            Expect(sim.eeprom() == images.fastWritten,
+                   "the device does not hold what the fast write wrote");
+        }
         ExpectPaced("Boot", t.boot, limits.boot);
         ExpectPaced("Read", t.read, limits.read);
         ExpectPaced("Write", t.write, limits.write);
+        ExpectPaced("Fast write", t.fastWrite, limits.fastWrite);
         times.push_back(t);
     }
     form.close();

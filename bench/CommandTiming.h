@@ -14,6 +14,8 @@ struct CommandTimes {
     std::chrono::microseconds boot;
     std::chrono::microseconds read;
     std::chrono::microseconds write;
+    // With the Setup menu's "Fast loader": four changed cells.
+    std::chrono::microseconds fastWrite;
 };
 
 // Boot, Read and Write clicked in the real window over the real serial class,

@@ -10,6 +10,9 @@ namespace bench {
 struct Images {
     std::vector<std::uint8_t> device;
     std::vector<std::uint8_t> written;
+    // What a fast write puts on a device that holds `written`: four cells
+    // changed, at offsets and with values that are the loaders' commands.
+    std::vector<std::uint8_t> fastWritten;
 };
 
 Images BenchImages();

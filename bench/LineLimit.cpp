@@ -2,6 +2,7 @@
 
 #include "device/BootLoaderImage.h"
 #include "device/DeviceCommands.h"
+#include "device/FastLoader.h"
 
 #include <deque>
 #include <stdexcept>
@@ -55,7 +56,53 @@ void Expect(bool holds, const std::string& what) {
 }
 } // namespace
 
-LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::uint8_t> written) {
+namespace {
+// "R" and the 256 bytes, and the quiet time after them; returns when the
+// last one ended.
+sim::Picoseconds IdealRead(sim::Mcu& mcu, IdealPc& pc, std::span<const std::uint8_t> expected) {
+    pc.send(device::kReadCommand);
+    sim::SentByte last{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        last = pc.receive();
+        Expect(last.value == expected[i], "the read gave another byte at " + std::to_string(i));
+    }
+    const sim::Picoseconds quietEnds = last.at + sim::toPicoseconds(device::kQuietAfterRead);
+    mcu.runUntil(quietEnds);
+    return quietEnds;
+}
+
+std::chrono::microseconds FastWriteLimit(const sim::McuConfig& config,
+                                         std::span<const std::uint8_t> written,
+                                         std::span<const std::uint8_t> fastWritten) {
+    sim::McuConfig onWritten = config;
+    std::copy(written.begin(), written.end(), onWritten.eeprom.begin());
+    sim::Mcu mcu(onWritten);
+    IdealPc pc(mcu);
+    pc.send(device::FastLoaderImage);
+    Expect(pc.receive().value == device::kReadyByte, "the fast loader did not answer ready");
+
+    const sim::Picoseconds start = pc.now();
+    IdealRead(mcu, pc, written);
+    pc.send(device::kIdentification);
+    Expect(pc.receive().value == device::kCellRefused, "the fast loader did not identify itself");
+    for (std::size_t i = 0; i < fastWritten.size(); ++i) {
+        if (fastWritten[i] == written[i]) {
+            continue;
+        }
+        const auto offset = static_cast<std::uint8_t>(i);
+        const std::uint8_t command[] = {device::kCellCommand, offset,
+                                        device::CellCheck(offset, fastWritten[i]), fastWritten[i]};
+        pc.send(command);
+        Expect(pc.receive().value == fastWritten[i],
+               "cell " + std::to_string(i) + " did not program");
+    }
+    const sim::Picoseconds end = IdealRead(mcu, pc, fastWritten);
+    return Micros(end - start);
+}
+} // namespace
+
+LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::uint8_t> written,
+                             std::span<const std::uint8_t> fastWritten) {
     sim::Mcu mcu(config);
     IdealPc pc(mcu);
     LineLimits limits{};
@@ -67,20 +114,14 @@ LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::
     limits.boot = Micros(ready.at - start);
 
     start = pc.now();
-    pc.send(device::kReadCommand);
-    sim::SentByte last{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        last = pc.receive();
-        Expect(last.value == config.eeprom[i],
-               "the read gave another byte at " + std::to_string(i));
-    }
-    // The programmer then listens a little longer, on purpose: a byte more
-    // would mean the answer was not the unit's alone. That wait is part of
-    // Read, so it is part of Read's limit too.
-    limits.read = Micros(last.at - start) + device::kQuietAfterRead;
+    // The programmer listens a little longer after the 256th byte, on
+    // purpose: a byte more would mean the answer was not the unit's alone.
+    // That wait is part of Read, so it is part of Read's limit too.
+    limits.read = Micros(IdealRead(mcu, pc, config.eeprom) - start);
 
     start = pc.now();
     pc.send(device::kWriteCommand);
+    sim::SentByte last{};
     for (std::size_t i = 0; i < written.size(); ++i) {
         pc.send(written[i]);
         last = pc.receive();
@@ -89,6 +130,7 @@ LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::
     limits.write = Micros(last.at - start);
     const auto characters = static_cast<std::int64_t>(1 + 2 * written.size());
     limits.writeCells = limits.write - Micros(mcu.characterTime() * characters);
+    limits.fastWrite = FastWriteLimit(config, written, fastWritten);
     return limits;
 }
 

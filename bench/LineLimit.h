@@ -19,9 +19,16 @@ struct LineLimits {
     std::chrono::microseconds write; // 1 + 256 out, 256 back in lock-step, 256 cells
     // How much of write is the device programming cells rather than the line.
     std::chrono::microseconds writeCells;
+    // Through the fast loader, on a device that holds `written`: "R" and the
+    // 256 bytes, the identification and its answer, each changed cell's four
+    // bytes, the cell and its answer, then "R" again; each Read with the
+    // quiet time the programmer listens for after it.
+    std::chrono::microseconds fastWrite;
 };
 
-// The device's EEPROM starts as deviceImage; written is what the write sends.
-LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::uint8_t> written);
+// The device's EEPROM starts as config.eeprom; written is what the write
+// sends, fastWritten what the fast write then sends.
+LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::uint8_t> written,
+                             std::span<const std::uint8_t> fastWritten);
 
 } // namespace bench

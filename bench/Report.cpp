@@ -52,6 +52,16 @@ std::vector<Row> ReportRows(const Measurements& m) {
     AddCommand(rows, m.commands, "Read", &CommandTimes::read, l.read, MsText(l.read));
     AddCommand(rows, m.commands, "Write", &CommandTimes::write, l.write,
                MsText(l.write) + " (cells " + MsText(l.writeCells) + ")");
+    AddCommand(rows, m.commands, "Fast write of 4 cells", &CommandTimes::fastWrite, l.fastWrite,
+               MsText(l.fastWrite));
+    std::ostringstream atRealClock;
+    atRealClock << "comparison; by the line limits " << std::fixed << std::setprecision(0)
+                << m.fullToFastAtRealClock << " at the unit's 2 MHz";
+    rows.push_back(
+        {"Full Write / fast write, same 4 changes",
+         Over<CommandTimes>(m.commands,
+                            [](const CommandTimes& t) { return Ms(t.write) / Ms(t.fastWrite); }),
+         1, std::nullopt, atRealClock.str()});
     rows.push_back({"CPU/wall, ReceiveByte timing out",
                     Over<WaitingCpu>(m.waiting, [](const WaitingCpu& w) { return w.receiveByte; }),
                     4, Target{kMax, kBelow, 0.02}, ""});

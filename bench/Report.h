@@ -13,6 +13,9 @@ namespace bench {
 // Everything one benchmark run measured.
 struct Measurements {
     LineLimits limits;
+    // A full Write's line limit over a fast write's at the unit's own bus
+    // clock, where a cell takes 0.53 s instead of the benchmark's 21 ms.
+    double fullToFastAtRealClock = 0;
     std::vector<CommandTimes> commands;
     std::vector<WaitingCpu> waiting;
     std::vector<SessionFigures> sessions;

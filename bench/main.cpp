@@ -46,6 +46,7 @@ bench::LineLimits Scaled(bench::LineLimits limits, double speed) {
     scale(limits.read);
     scale(limits.write);
     scale(limits.writeCells);
+    scale(limits.fastWrite);
     return limits;
 }
 } // namespace
@@ -84,9 +85,18 @@ int main(int argc, char** argv) {
         device.clockHz = settings.device.clockHz;
         std::copy(images.device.begin(), images.device.end(), device.eeprom.begin());
         bench::Measurements m;
-        m.limits = Scaled(bench::MeasureLineLimits(device, images.written), settings.device.speed);
+        m.limits = Scaled(bench::MeasureLineLimits(device, images.written, images.fastWritten),
+                          settings.device.speed);
+        if (!settings.smoke) {
+            // The same exchanges at the unit's real clock, in simulated time.
+            sim::McuConfig real = device;
+            real.clockHz = sim::McuConfig::kDefaultClockHz;
+            const auto atReal = bench::MeasureLineLimits(real, images.written, images.fastWritten);
+            m.fullToFastAtRealClock = std::chrono::duration<double>(atReal.write) /
+                                      std::chrono::duration<double>(atReal.fastWrite);
+        }
         Preamble(settings, m.limits);
-        std::cout << "Boot, Read, Write in the window..." << std::endl;
+        std::cout << "Boot, Read, Write and a fast write in the window..." << std::endl;
         m.commands = bench::TimeCommands(settings, images, m.limits);
         std::cout << "CPU while waiting..." << std::endl;
         m.waiting = bench::MeasureWaitingCpu(settings);

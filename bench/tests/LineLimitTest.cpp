@@ -1,8 +1,8 @@
 #include "bench/LineLimit.h"
-#include "device/DeviceCommands.h"
 
 #include "bench/Images.h"
 #include "bench/Settings.h"
+#include "device/DeviceCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::chrono::microseconds Characters(int n) {
 TEST(LineLimit, EachExchangeIsItsCharactersPlusTheDevicesOwnTime) {
     const bench::Images images = bench::BenchImages();
     const bench::LineLimits l = bench::MeasureLineLimits(
-        Device(bench::SimulatedDevice::kFastClockHz, images), images.written);
+        Device(bench::SimulatedDevice::kFastClockHz, images), images.written, images.fastWritten);
     // The loader's 129 bytes and its ready byte; "R" and 256 bytes back,
     // then the quiet time Read listens for a byte too many; at this clock the
     // device's instructions add well under a millisecond.
@@ -39,12 +39,20 @@ TEST(LineLimit, EachExchangeIsItsCharactersPlusTheDevicesOwnTime) {
     EXPECT_GE(cell, 20ms);
     EXPECT_LT(cell, 22ms);
     EXPECT_GE(l.write, Characters(513) + l.writeCells - 1us);
+    // A fast write of four cells: two Reads with their quiet times, the
+    // identification (4 out, 1 back) and four one-cell writes (4 out, 1 back
+    // and the cell each).
+    const auto fastLine = 2 * (Characters(257) + device::kQuietAfterRead) + Characters(5) +
+                          4 * (Characters(5) + cell);
+    EXPECT_GE(l.fastWrite, fastLine - 4 * 1ms);
+    EXPECT_LT(l.fastWrite, fastLine + 4 * 1ms);
 }
 
 TEST(LineLimit, AClockTooFastForTheEepromIsRefusedRatherThanTimed) {
     // The delay loops then end before a cell has had its 10 ms, the cells
     // keep their old bytes, and a write's time would measure nothing real.
     const bench::Images images = bench::BenchImages();
-    EXPECT_THROW(bench::MeasureLineLimits(Device(60'000'000, images), images.written),
-                 std::runtime_error);
+    EXPECT_THROW(
+        bench::MeasureLineLimits(Device(60'000'000, images), images.written, images.fastWritten),
+        std::runtime_error);
 }

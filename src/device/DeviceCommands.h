@@ -30,8 +30,9 @@ inline constexpr std::chrono::microseconds kCharacterTime{1042};
 // After Read's 256th byte the line must stay quiet this long. The loader
 // sends its bytes back to back, so a byte more (noise on the line, or the
 // tail of an earlier transfer still under way) follows within a character
-// time; five leave room for a driver that hands bytes over in small batches.
-inline constexpr std::chrono::microseconds kQuietAfterRead = 5 * kCharacterTime;
+// time; about five leave room for a driver that hands bytes over in small
+// batches. Whole milliseconds, as the serial class's waits are.
+inline constexpr std::chrono::microseconds kQuietAfterRead = std::chrono::milliseconds(5);
 
 inline constexpr const char* kNoAnswer = "MCU not respond";
 inline constexpr const char* kWriteTitle = "Write";

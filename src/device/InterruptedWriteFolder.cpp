@@ -161,6 +161,7 @@ bool InterruptedWriteFolder::begin(const std::string& device, std::string& reaso
         return false;
     }
     fd_ = fd;
+    lastField_ = static_cast<off_t>(text.size() - kLastWidth - 1);
     return true;
 }
 
@@ -168,15 +169,10 @@ void InterruptedWriteFolder::confirmed(int offset) {
     if (fd_ < 0) {
         return;
     }
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < static_cast<off_t>(kLastWidth + 1)) {
-        return;
-    }
-    // Not worth a failure of its own: the note stands either way, only the
-    // last offset it names would be older.
+    // One small write in place per cell. Not worth a failure of its own: the
+    // note stands either way, only the last offset it names would be older.
     const std::string field = LastField(offset);
-    [[maybe_unused]] const auto ignored =
-        ::pwrite(fd_, field.data(), field.size(), end - static_cast<off_t>(kLastWidth + 1));
+    [[maybe_unused]] const auto ignored = ::pwrite(fd_, field.data(), field.size(), lastField_);
 }
 
 bool InterruptedWriteFolder::finished(std::string& reason) {

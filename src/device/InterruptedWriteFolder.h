@@ -3,6 +3,7 @@
 #include "device/InterruptedWrites.h"
 
 #include <filesystem>
+#include <sys/types.h>
 
 namespace device {
 
@@ -31,6 +32,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path current_; // the note of the write under way
     int fd_ = -1;
+    off_t lastField_ = 0; // where in it the last confirmed offset stands
 };
 
 // The folder by the platform's rules: $XDG_STATE_HOME when it is an absolute
