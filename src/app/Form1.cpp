@@ -371,13 +371,11 @@ void Form1::mnuWrite_Click() {
 }
 
 void Form1::fastWrite(const device::DeviceImage& image) {
+    // What the unit held before is kept as soon as it is read; what it
+    // holds now, afterwards.
     const auto result = commands_->FastWrite(image);
-    // Its reads are kept like any other: what the unit held before, and
-    // what it holds now.
-    for (const auto& read : {result.before, result.after}) {
-        if (read) {
-            keepBackup(*read);
-        }
+    if (result.after) {
+        keepBackup(*result.after);
     }
 }
 
@@ -492,6 +490,15 @@ std::optional<std::string> Form1::ShowDeviceImage(std::span<const std::uint8_t> 
     }
     ShowImage();
     return std::nullopt;
+}
+
+bool Form1::KeepUnitContent(std::span<const std::uint8_t> bytes) {
+    // Kept like any Read; one that cannot be kept is told, and the write
+    // goes on as a Write without a fast loader would.
+    device::DeviceImage image;
+    std::copy(bytes.begin(), bytes.end(), image.begin());
+    keepBackup(image);
+    return true;
 }
 
 void Form1::ReportWrite(const std::vector<int>& badOffsets) {

@@ -83,6 +83,7 @@ public:
     void ShowImage() override;
     std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) override;
     void ReportWrite(const std::vector<int>& badOffsets) override;
+    bool KeepUnitContent(std::span<const std::uint8_t> bytes) override;
 
     bool busy() const { return busy_; }
     image::WorkImage& workImage() { return work_; }

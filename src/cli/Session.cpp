@@ -148,6 +148,7 @@ ExitStatus Session::fromOutcome(device::Outcome outcome) {
         return ExitStatus::Unfinished;
     case device::Outcome::PortFailed:
     case device::Outcome::NotRecorded:
+    case device::Outcome::NotKept:
     case device::Outcome::ImageRefused:
         // The command has said why; what is wrong is the port or a file.
         return ExitStatus::BadUsage;
@@ -305,20 +306,25 @@ ExitStatus Session::diff(const Bytes& file) {
 ExitStatus Session::write(const Bytes& file) {
     device::DeviceImage image{};
     std::copy_n(file.begin(), std::min(file.size(), image.size()), image.begin());
+    // The unit is read first, in every case: what it holds is kept before a
+    // byte of it changes (without that backup nothing is written), and with
+    // the fast loader it is what decides which cells to write.
+    view_.keepUnitContent = [this](std::span<const std::uint8_t> bytes) {
+        if (arguments_.noBackup || keepBackup(Bytes(bytes.begin(), bytes.end()))) {
+            return true;
+        }
+        messages_.error("nothing was written; --no-backup writes without a backup");
+        return false;
+    };
     device::FastWriteResult result;
     {
         const HeldSignals held;
-        // Reads the unit first, in every case: what it holds is kept before
-        // a byte of it changes, and with the fast loader it is what decides
-        // which cells to write.
         result = commands_.FastWrite(image);
     }
-    if (!arguments_.noBackup) {
-        for (const auto& read : {result.before, result.after}) {
-            if (read && !keepBackup(Bytes(read->begin(), read->end()))) {
-                backupFailed_ = true;
-            }
-        }
+    view_.keepUnitContent = nullptr;
+    if (!arguments_.noBackup && result.after &&
+        !keepBackup(Bytes(result.after->begin(), result.after->end()))) {
+        backupFailed_ = true;
     }
     if (result.outcome == device::Outcome::Cancelled) {
         messages_.error("cancelled; nothing was written");

@@ -3,6 +3,8 @@
 #include "cli/Console.h"
 #include "seams/CommandView.h"
 
+#include <functional>
+
 namespace cli {
 
 // The device commands' view on a terminal. Only the status texts that name
@@ -24,6 +26,11 @@ public:
     }
     // "Writing is finished. Number of errors=2" and "05 1A" on standard output.
     void ReportWrite(const std::vector<int>& badOffsets) override;
+    // Kept by whatever the program gives here; kept as nothing otherwise.
+    bool KeepUnitContent(std::span<const std::uint8_t> bytes) override {
+        return !keepUnitContent || keepUnitContent(bytes);
+    }
+    std::function<bool(std::span<const std::uint8_t>)> keepUnitContent;
 
     bool deviceCommandsEnabled() const { return deviceCommandsEnabled_; }
 

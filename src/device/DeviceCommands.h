@@ -52,6 +52,7 @@ enum class Outcome {
     PortFailed,   // the port could not be opened; nothing was sent
     Unfinished,   // an earlier Write on this port did not finish; nothing was sent
     NotRecorded,  // a Write could not note itself as under way; nothing was sent
+    NotKept,      // the unit's content could not be kept before a write; nothing was written
     ImageRefused, // the bytes read could not be kept by the window
 };
 

@@ -76,6 +76,13 @@ FastWriteResult DeviceCommands::FastWrite(const DeviceImage& bytes) {
     if (!result.before) {
         return result;
     }
+    if (!view_.KeepUnitContent(*result.before)) {
+        link_.close();
+        view_.setProgressValue(0);
+        view_.setStatusText("");
+        result.outcome = Outcome::NotKept;
+        return result;
+    }
 
     if (!fastLoaderAnswers()) {
         link_.close();

@@ -25,6 +25,10 @@ public:
     // A Write got every echo: the offsets whose read-back differed, for the
     // closing report.
     virtual void ReportWrite(const std::vector<int>& badOffsets) = 0;
+    // What the unit held, read before a write changes a cell of it: kept as
+    // a backup. False when it could not be kept and nothing is to be
+    // written (the view has said why).
+    virtual bool KeepUnitContent(std::span<const std::uint8_t> bytes) = 0;
 };
 
 } // namespace seams

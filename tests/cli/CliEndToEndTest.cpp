@@ -337,3 +337,16 @@ TEST(Torvenctl, WriteToAUnitBootedWithTheStandardLoaderSaysSoAndWritesEveryCell)
     EXPECT_TRUE(Contains(write.out, "did not answer as the fast loader")) << write.out;
     EXPECT_EQ(bench.sim->eeprom(), kNew);
 }
+
+TEST(Torvenctl, WriteWithoutABackupItCanKeepWritesNothing) {
+    for (const char* loader : {"--fast", "--twice"}) { // with and without the fast loader
+        Bench bench({});
+        // The data folder cannot be made: a file stands where it should be.
+        WriteFile(bench.folder / "data", {});
+        const auto write = bench.run({loader, "boot", "write", "--yes", "@new.bin"});
+        EXPECT_EQ(write.status, 2) << write.err;
+        EXPECT_TRUE(Contains(write.err, "the backup of this read could not be kept")) << write.err;
+        EXPECT_TRUE(Contains(write.err, "nothing was written")) << write.err;
+        EXPECT_EQ(bench.sim->eeprom(), kDevice);
+    }
+}

@@ -556,3 +556,25 @@ TEST(DeviceCommandsOnTheSimulatedUnit, ASecondReadWhileTheFirstOnesBytesStillArr
     ASSERT_EQ(again.outcome, device::Outcome::Done);
     EXPECT_EQ(window.deviceImage, kUnit);
 }
+
+TEST(DeviceCommandsOnEitherLine, AFastWriteWhoseBackupCannotBeKeptWritesNothing) {
+    for (const Backend backend : {Backend::Scripted, Backend::Simulated}) {
+        TempFolder folder;
+        std::vector<std::string> log;
+        Recorder window(log);
+        window.keepContent = false;
+        auto unit = MakeUnitOnLine(backend, FastUnit(), log);
+        device::InterruptedWriteFolder interrupted(folder / "interrupted");
+        device::DeviceCommands commands(unit->link(), unit->clock(), interrupted, window, window);
+        device::DeviceImage image;
+        const auto changed = WithChanges(kFourChanges);
+        std::copy(changed.begin(), changed.end(), image.begin());
+        EXPECT_EQ(commands.FastWrite(image).outcome, device::Outcome::NotKept);
+        EXPECT_EQ(window.keptContent, kUnit) << "what it was asked to keep: the unit's content";
+        auto expected = FastStart();
+        expected.erase(expected.end() - 4, expected.end()); // no identification either
+        Append(expected, {"close", "progress 0", "status "});
+        EXPECT_EQ(log, expected) << BackendName(backend);
+        EXPECT_EQ(unit->eeprom(), kUnit);
+    }
+}

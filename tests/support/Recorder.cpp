@@ -45,6 +45,11 @@ void Recorder::ReportWrite(const std::vector<int>& badOffsets) {
     log_.push_back(entry);
 }
 
+bool Recorder::KeepUnitContent(std::span<const std::uint8_t> bytes) {
+    keptContent.assign(bytes.begin(), bytes.end());
+    return keepContent;
+}
+
 seams::MsgAnswer Recorder::show(const std::string& text, seams::MsgStyle style,
                                 const std::string& title) {
     log_.push_back(BoxEntry(style, title, text));

@@ -24,6 +24,7 @@ public:
     void ShowImage() override;
     std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) override;
     void ReportWrite(const std::vector<int>& badOffsets) override;
+    bool KeepUnitContent(std::span<const std::uint8_t> bytes) override;
     seams::MsgAnswer show(const std::string& text, seams::MsgStyle style,
                           const std::string& title) override;
 
@@ -34,6 +35,9 @@ public:
     // What Read handed over to be kept and shown, and the answer to give it.
     std::vector<std::uint8_t> deviceImage;
     std::optional<std::string> refuseDeviceImage;
+    // What a write handed over to keep before changing the unit, and the answer.
+    std::vector<std::uint8_t> keptContent;
+    bool keepContent = true;
 
 private:
     std::vector<std::string>& log_;
