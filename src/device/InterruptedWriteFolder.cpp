@@ -1,5 +1,6 @@
 #include "device/InterruptedWriteFolder.h"
 
+#include "device/PortProblem.h"
 #include "image/FullTransfer.h"
 #include "image/UserFolders.h"
 
@@ -73,9 +74,10 @@ std::string Failure(const std::string& action, const std::filesystem::path& file
 } // namespace
 
 std::string CanonicalDevice(const std::string& device) {
+    const std::string location = SystemLocation(device);
     std::error_code error;
-    const auto resolved = std::filesystem::canonical(device, error);
-    return error ? device : resolved.string();
+    const auto resolved = std::filesystem::canonical(location, error);
+    return error ? location : resolved.string();
 }
 
 std::filesystem::path InterruptedWritesFolderFor(const char* xdgStateHome, const char* home) {

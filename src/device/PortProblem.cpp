@@ -40,6 +40,33 @@ bool InGroup(gid_t gid) {
 }
 } // namespace
 
+std::string SystemLocation(const std::string& name) {
+    return name.find('/') == std::string::npos ? "/dev/" + name : name;
+}
+
+std::string NotASerialDevice(int fd) {
+    struct stat info {};
+    std::string what = "a file of another kind";
+    if (::fstat(fd, &info) == 0) {
+        if (S_ISREG(info.st_mode)) {
+            what = "a regular file";
+        } else if (S_ISDIR(info.st_mode)) {
+            what = "a directory";
+        } else if (S_ISFIFO(info.st_mode)) {
+            what = "a FIFO";
+        } else if (S_ISSOCK(info.st_mode)) {
+            what = "a socket";
+        } else if (S_ISCHR(info.st_mode)) {
+            what = "a device that is no terminal";
+        } else if (S_ISBLK(info.st_mode)) {
+            what = "a block device";
+        }
+    }
+    return "it is not a serial device (" + what +
+           "). Choose a serial port: the Setup menu lists "
+           "them (torvenctl ports on the command line).";
+}
+
 std::string PermissionDenied(const std::string& group, bool userInGroup) {
     if (group.empty()) {
         return "permission denied: your user may not open this device.";

@@ -14,6 +14,13 @@ std::string WhyPortCannotOpen(int osError, const std::string& device);
 // in it, so the wording can be tried for any group.
 std::string PermissionDenied(const std::string& group, bool userInGroup);
 
+// Where a port name leads, by the toolkit's rule: a name without "/" is a
+// device in /dev ("ttyUSB0"), anything else a path as it stands.
+std::string SystemLocation(const std::string& name);
+
+// Why the open file `fd` is no serial port: "it is not a serial device (a FIFO)".
+std::string NotASerialDevice(int fd);
+
 inline constexpr const char* kPortBusy =
     "the port is in use by another program (another programmer window, torvenctl, a terminal "
     "program or a modem manager). Close that program, or choose another port.";

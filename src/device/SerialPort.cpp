@@ -34,9 +34,19 @@ void SerialPort::noteError(QSerialPort::SerialPortError error) {
 bool SerialPort::lockDevice(std::string& reason) {
     // Opening a terminal device for the lock alone changes nothing on the
     // line: no settings, no flush.
-    const int fd = ::open(port_.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const std::string location = SystemLocation(port_.device);
+    const int fd = ::open(location.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        reason = WhyPortCannotOpen(errno, port_.device);
+        reason = WhyPortCannotOpen(errno, location);
+        if (location != port_.device) {
+            reason = "the name means " + location + ", and " + reason;
+        }
+        return false;
+    }
+    // A file, a FIFO or /dev/null would take the bytes and answer nothing.
+    if (::isatty(fd) == 0) {
+        reason = NotASerialDevice(fd);
+        ::close(fd);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -73,7 +83,8 @@ bool SerialPort::open(std::string& reason) {
     if (!lockDevice(reason)) {
         return false;
     }
-    serial_.setPortName(QString::fromStdString(port_.device));
+    // The very file the lock is on.
+    serial_.setPortName(QString::fromStdString(SystemLocation(port_.device)));
     if (!serial_.open(QIODevice::ReadWrite)) {
         // The toolkit reports a lock held by a program outside this project
         // (its lock file, or the terminal's exclusive mode) as a permission

@@ -178,3 +178,7 @@ TEST(InterruptedWrite, TheNoteOfAWriteUnderWayInAnotherProgramIsLeftToThePortsOw
         << f.log[f.log.size() - 2];
     EXPECT_TRUE(f.link.sent.empty());
 }
+
+TEST(InterruptedWriteFolder, AShortPortNameFindsTheNoteOfItsDeviceInDev) {
+    EXPECT_EQ(device::CanonicalDevice("ttyS0"), device::CanonicalDevice("/dev/ttyS0"));
+}

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // A pseudo-terminal whose device end waits, raw, for the port to open it.
@@ -166,4 +167,35 @@ TEST(PortProblem, PermissionWordsForEachCase) {
               "group read and write access to it.");
     EXPECT_EQ(device::PermissionDenied("", false),
               "permission denied: your user may not open this device.");
+}
+
+TEST(SerialPort, AFileThatIsNoSerialDeviceIsSaidToBeNone) {
+    testing_support::TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    testing_support::WriteFile(folder / "regular", {});
+    const std::pair<std::string, std::string> cases[] = {
+        {(folder / "fifo").string(), "a FIFO"},
+        {(folder / "regular").string(), "a regular file"},
+        {folder.path().string(), "a directory"},
+        {"/dev/null", "a device that is no terminal"},
+    };
+    for (const auto& [path, what] : cases) {
+        device::SerialPort port({"", path});
+        std::string reason;
+        EXPECT_FALSE(port.open(reason)) << path;
+        EXPECT_TRUE(reason.starts_with("it is not a serial device (" + what + ")")) << reason;
+    }
+}
+
+TEST(SerialPort, ANameWithoutASlashIsADeviceInDev) {
+    EXPECT_EQ(device::SystemLocation("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(device::SystemLocation("/dev/serial/by-id/usb-FTDI-if00"),
+              "/dev/serial/by-id/usb-FTDI-if00");
+    EXPECT_EQ(device::SystemLocation("./ttyFAKE"), "./ttyFAKE");
+    device::SerialPort port({"", "no-such-tty-name"});
+    std::string reason;
+    EXPECT_FALSE(port.open(reason));
+    EXPECT_TRUE(reason.starts_with("the name means /dev/no-such-tty-name, and there is no such "
+                                   "device"))
+        << reason;
 }
