@@ -87,7 +87,14 @@ FastWriteResult DeviceCommands::FastWrite(const DeviceImage& bytes) {
     if (!fastLoaderAnswers()) {
         link_.close();
         view_.setProgressValue(0);
-        messages_.show(kNotFast, seams::MsgStyle::Information, kWriteTitle);
+        // A box closed without its OK (Escape, or the window asked to close
+        // meanwhile) starts no write.
+        if (messages_.show(kNotFast, seams::MsgStyle::Information, kWriteTitle) ==
+            seams::MsgAnswer::Cancel) {
+            view_.setStatusText("");
+            result.outcome = Outcome::Cancelled;
+            return result;
+        }
         view_.setStatusText("Writing...");
         if (!openPort(kWriteTitle)) {
             view_.setStatusText("");
