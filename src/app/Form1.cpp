@@ -488,7 +488,7 @@ std::optional<std::string> Form1::ShowDeviceImage(std::span<const std::uint8_t> 
     } catch (const image::FileError& error) {
         return error.what();
     }
-    ShowImage();
+    showBytes(bytes);
     return std::nullopt;
 }
 

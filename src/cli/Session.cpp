@@ -157,10 +157,8 @@ ExitStatus Session::fromOutcome(device::Outcome outcome) {
 }
 
 ExitStatus Session::refuseWhileUnfinished() {
-    const auto note = interrupted_.find(link_.port().device);
-    // Another program that has the port open may be writing to it now: the
-    // note is of its write under way, and opening the port says busy.
-    if (!note || link_.inUseElsewhere()) {
+    const auto note = commands_.standingNote();
+    if (!note) {
         return ExitStatus::Ok;
     }
     messages_.error(DescribeInterruptedWrite(*note, link_.port().describe()) +

@@ -276,23 +276,28 @@ WriteResult DeviceCommands::Write(const DeviceImage& bytes) {
         seams::MsgAnswer::Cancel) {
         return {Outcome::Cancelled, {}};
     }
+    std::vector<int> bad;
+    const Outcome outcome = fullWrite(bytes, bad);
+    return {outcome, outcome == Outcome::Done ? bad : std::vector<int>{}};
+}
+
+Outcome DeviceCommands::fullWrite(const DeviceImage& bytes, std::vector<int>& bad) {
     view_.setStatusText("Writing...");
     if (!openPort(kWriteTitle)) {
         view_.setStatusText("");
-        return {Outcome::PortFailed, {}};
+        return Outcome::PortFailed;
     }
     if (!noteWrite(kWriteTitle)) {
-        return {Outcome::NotRecorded, {}};
+        return Outcome::NotRecorded;
     }
-    std::vector<int> bad;
     if (const Outcome outcome = writeExchange(bytes, bad); outcome != Outcome::Done) {
-        return {outcome, {}};
+        return outcome;
     }
     link_.close();
     view_.ReportWrite(bad);
     forgetWrite(kWriteTitle);
     view_.setStatusText("");
-    return {Outcome::Done, bad};
+    return Outcome::Done;
 }
 
 } // namespace device

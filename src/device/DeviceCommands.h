@@ -115,6 +115,11 @@ public:
     // says so and runs the full Write's exchange instead.
     FastWriteResult FastWrite(const DeviceImage& bytes);
 
+    // The note of an unfinished write that stands for the selected port, if
+    // any: none while another program has the port open, whose own write
+    // under way the note may be (the port's lock then says busy).
+    std::optional<InterruptedWrite> standingNote();
+
     // The one way a byte is received: the oldest waiting byte, or why none
     // came (kPollLimit empty polls, or a line that failed).
     Received ReceiveByte();
@@ -132,14 +137,14 @@ private:
     void forgetWrite(const char* title);
     // "W" and the 256 bytes in lock-step; Done, or the no-answer ending's outcome.
     Outcome writeExchange(const DeviceImage& bytes, std::vector<int>& bad);
+    // The full Write once confirmed: port, note, exchange, report.
+    Outcome fullWrite(const DeviceImage& bytes, std::vector<int>& bad);
     // Asks the unit which loader runs: true when the fast loader answered.
     bool fastLoaderAnswers();
     // One cell through the fast loader; Done, or the no-answer ending's outcome.
     Outcome writeCell(std::uint8_t offset, std::uint8_t value);
     // Lets whatever is still arriving go by, for at most one receive time-out.
     void drainLine();
-    // The note of an unfinished write that stands for the port, if any.
-    std::optional<InterruptedWrite> standingNote();
     bool refuseWhileUnfinished(const char* title);
     Outcome endWithoutAnswer(const char* title, Received::Status why);
     Outcome endWithExtraBytes(const char* title);

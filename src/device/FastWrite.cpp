@@ -95,25 +95,10 @@ FastWriteResult DeviceCommands::FastWrite(const DeviceImage& bytes) {
             result.outcome = Outcome::Cancelled;
             return result;
         }
-        view_.setStatusText("Writing...");
-        if (!openPort(kWriteTitle)) {
-            view_.setStatusText("");
-            result.outcome = Outcome::PortFailed;
-            return result;
-        }
-        if (!noteWrite(kWriteTitle)) {
-            result.outcome = Outcome::NotRecorded;
-            return result;
-        }
-        result.outcome = writeExchange(bytes, result.badOffsets);
+        result.outcome = fullWrite(bytes, result.badOffsets);
         if (result.outcome != Outcome::Done) {
             result.badOffsets.clear();
-            return result;
         }
-        link_.close();
-        view_.ReportWrite(result.badOffsets);
-        forgetWrite(kWriteTitle);
-        view_.setStatusText("");
         return result;
     }
     result.fast = true;
