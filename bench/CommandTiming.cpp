@@ -1,6 +1,7 @@
 #include "bench/CommandTiming.h"
 
 #include "app/Form1.h"
+#include "app/WriteReport.h"
 #include "bench/TimedMessages.h"
 #include "device/SerialPort.h"
 #include "support/SimProcess.h"
@@ -67,6 +68,8 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
     services.ports = ports;
     services.messages = &messages;
     services.workFile = folder / "polo.tmp";
+    device::BootedLoadersInMemory booted;
+    services.booted = &booted;
     app::Form1 form(services);
     form.Form_Load();
     form.show();
@@ -98,8 +101,14 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
             Click(form.cmdBoot, messages, "MCU is ready");
             form.workImage().replaceAll(images.fastWritten);
             form.ShowImage();
-            t.fastWrite =
-                Click(form.cmdWrite, messages, "Writing is finished. Number of errors=0\r\n");
+            seams::WriteSummary done{.cellByCell = true};
+            for (int offset = 0; offset < 256; ++offset) {
+                const auto at = static_cast<std::size_t>(offset);
+                if (images.fastWritten[at] != images.written[at]) {
+                    done.written.push_back(offset);
+                }
+            }
+            t.fastWrite = Click(form.cmdWrite, messages, app::WriteReport(done));
             form.mnuFastLoader->setChecked(false);
             Expect(sim.eeprom() == images.fastWritten,
                    "the device does not hold what the fast write wrote");

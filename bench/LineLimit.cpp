@@ -4,6 +4,7 @@
 #include "device/DeviceCommands.h"
 #include "device/FastLoader.h"
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -84,17 +85,20 @@ std::chrono::microseconds FastWriteLimit(const sim::McuConfig& config,
     const sim::Picoseconds start = pc.now();
     IdealRead(mcu, pc, written);
     pc.send(device::kIdentification);
-    Expect(pc.receive().value == device::kCellRefused, "the fast loader did not identify itself");
+    for (std::uint8_t expected : device::kIdentified) {
+        Expect(pc.receive().value == expected, "the fast loader did not identify itself");
+    }
+    // The programmer listens for a byte too many after the answer, too.
+    mcu.runUntil(pc.now() + sim::toPicoseconds(device::kQuietAfterRead));
     for (std::size_t i = 0; i < fastWritten.size(); ++i) {
         if (fastWritten[i] == written[i]) {
             continue;
         }
         const auto offset = static_cast<std::uint8_t>(i);
-        const std::uint8_t command[] = {device::kCellCommand, offset,
-                                        device::CellCheck(offset, fastWritten[i]), fastWritten[i]};
-        pc.send(command);
+        pc.send(device::FrameFor(offset, fastWritten[i]));
         Expect(pc.receive().value == fastWritten[i],
                "cell " + std::to_string(i) + " did not program");
+        Expect(pc.receive().value == offset, "cell " + std::to_string(i) + " answered another");
     }
     const sim::Picoseconds end = IdealRead(mcu, pc, fastWritten);
     return Micros(end - start);
@@ -122,14 +126,20 @@ LineLimits MeasureLineLimits(const sim::McuConfig& config, std::span<const std::
     start = pc.now();
     pc.send(device::kWriteCommand);
     sim::SentByte last{};
+    sim::Picoseconds slowest{};
     for (std::size_t i = 0; i < written.size(); ++i) {
+        const sim::Picoseconds sentAt = pc.now();
         pc.send(written[i]);
         last = pc.receive();
         Expect(last.value == written[i], "cell " + std::to_string(i) + " did not program");
+        slowest = std::max(slowest, last.at - sentAt);
     }
-    limits.write = Micros(last.at - start);
+    // After the last echo the programmer listens for one more, which a unit
+    // a byte behind would send: part of the Write, so part of its limit.
+    const auto exchange = Micros(last.at - start);
+    limits.write = exchange + device::EchoSettle(Micros(slowest));
     const auto characters = static_cast<std::int64_t>(1 + 2 * written.size());
-    limits.writeCells = limits.write - Micros(mcu.characterTime() * characters);
+    limits.writeCells = exchange - Micros(mcu.characterTime() * characters);
     limits.fastWrite = FastWriteLimit(config, written, fastWritten);
     return limits;
 }

@@ -16,13 +16,16 @@ namespace bench {
 struct LineLimits {
     std::chrono::microseconds boot;  // 129 characters out, the ready byte back
     std::chrono::microseconds read;  // 1 out, 256 back, then the quiet time Read waits for
-    std::chrono::microseconds write; // 1 + 256 out, 256 back in lock-step, 256 cells
+    // 1 + 256 out, 256 back in lock-step, 256 cells, then the quiet time
+    // Write listens for an echo too many
+    std::chrono::microseconds write;
     // How much of write is the device programming cells rather than the line.
     std::chrono::microseconds writeCells;
     // Through the fast loader, on a device that holds `written`: "R" and the
-    // 256 bytes, the identification and its answer, each changed cell's four
-    // bytes, the cell and its answer, then "R" again; each Read with the
-    // quiet time the programmer listens for after it.
+    // 256 bytes, the identification and its two-byte answer, each changed
+    // cell's nine-byte frame, the cell and its two-byte answer, then "R"
+    // again; each Read and the identification with the quiet time the
+    // programmer listens for after it.
     std::chrono::microseconds fastWrite;
 };
 

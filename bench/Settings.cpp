@@ -12,9 +12,11 @@ namespace bench {
 namespace {
 // Fewer runs leave no median worth the name.
 constexpr int kMinimumRuns = 5;
-// In the smoke run the device goes faster than real time so that a whole
-// write takes well under two seconds; the line is then no longer 9600 baud,
-// which is why no target is judged.
+// In the smoke run the device goes faster than real time so that its reads
+// take little; the line is then no longer 9600 baud, which is why no target
+// is judged. Its clock is slowed by as much, so that a cell still takes the
+// 21 ms of the fastest real part: the programmer refuses an echo sooner than
+// any unit can give one.
 constexpr double kSmokeSpeed = 4.0;
 
 std::string Number(double value) {
@@ -77,6 +79,7 @@ ParsedSettings ParseSettings(const std::vector<std::string>& arguments) {
     if (s.smoke) {
         s.runs = 1;
         s.device.speed = kSmokeSpeed;
+        s.device.clockHz = static_cast<std::uint32_t>(s.device.clockHz / kSmokeSpeed);
     }
     return parsed;
 }

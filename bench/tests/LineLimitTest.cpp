@@ -39,11 +39,11 @@ TEST(LineLimit, EachExchangeIsItsCharactersPlusTheDevicesOwnTime) {
     EXPECT_GE(cell, 20ms);
     EXPECT_LT(cell, 22ms);
     EXPECT_GE(l.write, Characters(513) + l.writeCells - 1us);
-    // A fast write of four cells: two Reads with their quiet times, the
-    // identification (4 out, 1 back) and four one-cell writes (4 out, 1 back
+    // A fast write of four cells: two Reads and the identification (6 out,
+    // 2 back) with their quiet times, and four framed cells (9 out, 2 back
     // and the cell each).
-    const auto fastLine = 2 * (Characters(257) + device::kQuietAfterRead) + Characters(5) +
-                          4 * (Characters(5) + cell);
+    const auto fastLine = 2 * (Characters(257) + device::kQuietAfterRead) + Characters(8) +
+                          device::kQuietAfterRead + 4 * (Characters(11) + cell);
     EXPECT_GE(l.fastWrite, fastLine - 4 * 1ms);
     EXPECT_LT(l.fastWrite, fastLine + 4 * 1ms);
 }

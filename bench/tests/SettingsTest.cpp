@@ -21,7 +21,10 @@ TEST(BenchSettings, ArgumentsGiveRunsAndTheDevicesPace) {
         ASSERT_EQ(parsed.error, "");
         EXPECT_EQ(parsed.settings.runs, c.runs);
         EXPECT_EQ(parsed.settings.device.speed, c.speed);
-        EXPECT_EQ(parsed.settings.device.clockHz, bench::SimulatedDevice::kFastClockHz);
+        // Slowed by as much as it is sped up: a cell still takes the 21 ms of
+        // the fastest part, which the programmer's echo check allows.
+        EXPECT_EQ(parsed.settings.device.clockHz * parsed.settings.device.speed,
+                  bench::SimulatedDevice::kFastClockHz);
     }
 }
 

@@ -113,8 +113,13 @@ Form1::Form1(FormServices services)
             std::make_unique<device::InterruptedWriteFolder>(device::InterruptedWritesFolder());
         services_.interrupted = ownInterrupted_.get();
     }
+    if (services_.booted == nullptr) {
+        ownBooted_ = std::make_unique<device::BootedLoaderFolder>(device::BootedLoadersFolder());
+        services_.booted = ownBooted_.get();
+    }
     commands_ = std::make_unique<device::DeviceCommands>(
         *services_.link, *services_.clock, *services_.interrupted, *this, *services_.messages);
+    commands_->rememberBootsIn(*services_.booted);
     setWindowTitle(kWindowCaption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -316,6 +321,8 @@ void Form1::mnuEdit_Click() {
 
 void Form1::mnuBoot_Click() {
     runGuarded([this] {
+        // The tick chooses what this BOOT sends; what then runs on the unit
+        // decides how WRITE reaches it, whatever the tick says later.
         commands_->Boot(mnuFastLoader->isChecked() ? device::Loader::Fast
                                                    : device::Loader::Standard);
     });
@@ -362,7 +369,7 @@ void Form1::mnuWrite_Click() {
         device::DeviceImage image;
         image.fill(image::WorkImage::kFill);
         std::copy(bytes.begin(), bytes.end(), image.begin());
-        if (mnuFastLoader->isChecked()) {
+        if (commands_->bootedLoader() == device::Loader::Fast) {
             fastWrite(image);
         } else {
             commands_->Write(image);
@@ -373,7 +380,7 @@ void Form1::mnuWrite_Click() {
 void Form1::fastWrite(const device::DeviceImage& image) {
     // What the unit held before is kept as soon as it is read; what it
     // holds now, afterwards.
-    const auto result = commands_->FastWrite(image);
+    const auto result = commands_->ReadThenWrite(image, {device::Loader::Fast});
     if (result.after) {
         keepBackup(*result.after);
     }
@@ -501,8 +508,8 @@ bool Form1::KeepUnitContent(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-void Form1::ReportWrite(const std::vector<int>& badOffsets) {
-    services_.messages->show(WriteReport(badOffsets), seams::MsgStyle::Ok, "");
+void Form1::ReportWrite(const seams::WriteSummary& summary) {
+    services_.messages->show(WriteReport(summary), seams::MsgStyle::Ok, "");
 }
 
 } // namespace app

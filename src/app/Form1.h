@@ -42,6 +42,9 @@ struct FormServices {
     device::InterruptedWrites* interrupted = nullptr;
     // Default: the serial ports the system reports.
     device::PortList* portList = nullptr;
+    // Default: which loader each port's unit was booted with, in the user's
+    // state folder, shared with torvenctl.
+    device::BootedLoaders* booted = nullptr;
 };
 
 // The programmer's one window. Its handlers run the commands; the commands
@@ -82,7 +85,7 @@ public:
     void SetDeviceCommandsEnabled(bool enabled) override;
     void ShowImage() override;
     std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) override;
-    void ReportWrite(const std::vector<int>& badOffsets) override;
+    void ReportWrite(const seams::WriteSummary& summary) override;
     bool KeepUnitContent(std::span<const std::uint8_t> bytes) override;
 
     bool busy() const { return busy_; }
@@ -108,8 +111,8 @@ public:
     QMenu* mnuSetup;
     QAction* mnuCom1;
     QAction* mnuCom2;
-    // Checked: BOOT sends the fast loader and WRITE programs only the cells
-    // that differ.
+    // Checked: BOOT sends the fast loader; after such a BOOT, WRITE programs
+    // only the cells that differ.
     QAction* mnuFastLoader;
 
 protected:
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<editor::ProcessWaiter> ownWaiter_;
     std::unique_ptr<device::InterruptedWrites> ownInterrupted_;
     std::unique_ptr<device::PortList> ownPortList_;
+    std::unique_ptr<device::BootedLoaders> ownBooted_;
     // The Setup menu's listed ports, and the device of the one chosen there
     // (empty while COM1 or COM2 is the choice).
     std::vector<QAction*> listedPorts_;

@@ -78,7 +78,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     const QCommandLineOption noBackup(QStringLiteral("no-backup"));
     const QCommandLineOption twice(QStringLiteral("twice"));
     const QCommandLineOption fast(QStringLiteral("fast"));
-    parser.addOptions({port, yes, noBackup, twice, fast,
+    const QCommandLineOption everyCell(QStringLiteral("every-cell"));
+    parser.addOptions({port, yes, noBackup, twice, fast, everyCell,
                        QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}),
                        QCommandLineOption(QStringLiteral("version"))});
     const QStringList words = ParserWords(arguments);
@@ -137,6 +138,7 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     result.noBackup = parser.isSet(noBackup);
     result.twice = parser.isSet(twice);
     result.fast = parser.isSet(fast);
+    result.everyCell = parser.isSet(everyCell);
     // Given twice, the last one counts.
     result.port = devices.isEmpty() ? device::PortMap{}.com1 : Bytes(devices.last());
     return result;
@@ -167,7 +169,9 @@ std::string Usage(const std::string& program) {
            ")\n"
            "  --yes, -y      write without asking \"Are you sure?\" (needed off a terminal)\n"
            "  --no-backup    write without keeping the device's content first\n"
-           "  --fast         boot sends the fast loader, which lets write program single cells\n"
+           "  --fast         boot sends the fast loader; write expects it and programs only\n"
+           "                 the cells that differ, each in a checked frame\n"
+           "  --every-cell   with --fast, write programs all 256 cells\n"
            "  --twice        read and verify read the device twice; a byte that differs\n"
            "                 between the reads is reported as unstable and FILE is not written\n"
            "  --help, -h     show this text\n"

@@ -21,7 +21,8 @@ struct Arguments {
     std::string port;      // empty: the device COM1 maps to
     bool yes = false;      // write without asking "Are you sure?"
     bool noBackup = false; // write without keeping the device's content first
-    bool fast = false;     // boot sends the fast loader
+    bool fast = false;     // boot sends the fast loader; write expects it
+    bool everyCell = false; // a fast write writes all 256 cells, not only those that differ
     bool twice = false;    // read and verify read the device two times
     std::vector<Step> steps;
     std::string error; // why the arguments were refused

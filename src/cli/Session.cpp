@@ -9,6 +9,7 @@
 #include "image/HexText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace cli {
@@ -30,10 +31,11 @@ std::string CountOfCells(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " cell" : " cells");
 }
 
-std::string OffsetList(const std::vector<int>& offsets) {
+// Cells by their device address, as the hex dump shows them: "0405 04FF".
+std::string AddressList(const std::vector<int>& offsets) {
     std::string list;
     for (int offset : offsets) {
-        list += (list.empty() ? "" : " ") + image::HexByte(static_cast<std::uint8_t>(offset));
+        list += (list.empty() ? "" : " ") + image::CellAddress(offset);
     }
     return list;
 }
@@ -42,12 +44,14 @@ std::string OffsetList(const std::vector<int>& offsets) {
 Session::Session(const Arguments& arguments, device::SerialLink& link, device::Clock& clock,
                  Terminal terminal, SessionPlaces places, std::string program)
     : arguments_(arguments), link_(link), interrupted_(places.interrupted),
-      portList_(places.portList), console_(terminal.out, terminal.err, terminal.errIsTerminal),
+      portList_(places.portList), booted_(places.booted), console_(terminal.out, terminal.err, terminal.errIsTerminal),
       view_(console_),
       messages_(console_, program, {terminal.in, terminal.inIsTerminal, arguments.yes}),
       commands_(link, clock, places.interrupted, view_, messages_),
       backupFolder_(std::move(places.backupFolder)), program_(std::move(program)),
-      interactive_(terminal.inIsTerminal) {}
+      interactive_(terminal.inIsTerminal) {
+    commands_.rememberBootsIn(booted_);
+}
 
 ExitStatus Session::run() {
     const auto& steps = arguments_.steps;
@@ -183,6 +187,8 @@ ExitStatus Session::listPorts() {
 
 ExitStatus Session::resetDone() {
     const std::string& device = link_.port().device;
+    // Reset into its bootstrap, the unit runs no loader at all.
+    booted_.remember(device, std::nullopt);
     if (!interrupted_.find(device)) {
         console_.out() << "No unfinished write is noted for " << device << ".\n" << std::flush;
         return ExitStatus::Ok;
@@ -314,10 +320,15 @@ ExitStatus Session::write(const Bytes& file) {
         messages_.error("nothing was written; --no-backup writes without a backup");
         return false;
     };
-    device::FastWriteResult result;
+    device::ReadThenWriteResult result;
     {
         const HeldSignals held;
-        result = commands_.FastWrite(image);
+        // The fast loader's frames when asked for, or when this port's last
+        // Boot started it (it has no "W"); the standard Write otherwise.
+        const bool fast =
+            arguments_.fast || commands_.bootedLoader() == device::Loader::Fast;
+        result = commands_.ReadThenWrite(
+            image, {fast ? device::Loader::Fast : device::Loader::Standard, arguments_.everyCell});
     }
     view_.keepUnitContent = nullptr;
     if (!arguments_.noBackup && result.after &&
@@ -331,20 +342,31 @@ ExitStatus Session::write(const Bytes& file) {
         return status;
     }
     if (result.fast) {
-        if (result.changed.empty()) {
+        if (result.written.empty()) {
             console_.out() << "Nothing to change: the unit already holds every byte; no cell "
                               "was written.\n";
         } else {
-            console_.out() << CountOfCells(result.changed.size())
-                           << " written: " << OffsetList(result.changed) << '\n';
+            console_.out() << CountOfCells(result.written.size())
+                           << " written: " << AddressList(result.written) << '\n';
         }
         console_.out() << std::flush;
     }
-    if (!result.badOffsets.empty()) {
-        messages_.error(CountOfBytes(result.badOffsets.size()) +
-                        " did not program: " + OffsetList(result.badOffsets));
-        return ExitStatus::BadBytes;
+    if (result.badOffsets.empty()) {
+        return ExitStatus::Ok;
     }
+    std::vector<int> notProgrammed;
+    std::set_difference(result.badOffsets.begin(), result.badOffsets.end(),
+                        result.changedUnwritten.begin(), result.changedUnwritten.end(),
+                        std::back_inserter(notProgrammed));
+    if (!notProgrammed.empty()) {
+        messages_.error(CountOfBytes(notProgrammed.size()) +
+                        " did not program: " + AddressList(notProgrammed));
+    }
+    for (int offset : result.changedUnwritten) {
+        messages_.error("cell $" + image::CellAddress(offset) +
+                        " changed although it was not written");
+    }
+    return ExitStatus::BadBytes;
     return ExitStatus::Ok;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/TerminalMessages.h"
 #include "cli/TerminalView.h"
+#include "device/BootedLoaders.h"
 #include "device/Clock.h"
 #include "device/DeviceCommands.h"
 #include "device/InterruptedWrites.h"
@@ -35,6 +36,8 @@ struct SessionPlaces {
     device::InterruptedWrites& interrupted;
     std::filesystem::path backupFolder;
     device::PortList& portList; // the serial ports the system reports
+    // Which loader each port's unit was booted with, shared with the window.
+    device::BootedLoaders& booted;
 };
 
 // One call of the program: its steps, in order, over the device commands the
@@ -75,6 +78,7 @@ private:
     device::SerialLink& link_;
     device::InterruptedWrites& interrupted_;
     device::PortList& portList_;
+    device::BootedLoaders& booted_;
     Console console_;
     TerminalView view_;
     TerminalMessages messages_;

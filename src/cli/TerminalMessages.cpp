@@ -48,6 +48,10 @@ seams::MsgAnswer TerminalMessages::ask(const std::string& text, const std::strin
         return seams::MsgAnswer::Ok;
     }
     if (!answering_.interactive) {
+        // Said all the same, so that a script's log tells why nothing happened.
+        console_.err() << prefix(title) << ForTerminal(text)
+                       << "\n(Not asked: standard input is not a terminal. Taken as no.)\n"
+                       << std::flush;
         return seams::MsgAnswer::Cancel;
     }
     console_.err() << (title.empty() ? "" : title + ": ") << text << " [y/N] " << std::flush;

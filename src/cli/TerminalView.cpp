@@ -13,7 +13,8 @@ void TerminalView::setStatusText(const std::string& text) {
     }
 }
 
-void TerminalView::ReportWrite(const std::vector<int>& badOffsets) {
+void TerminalView::ReportWrite(const seams::WriteSummary& summary) {
+    const auto& badOffsets = summary.badOffsets;
     console_.out() << "Writing is finished. Number of errors=" << badOffsets.size() << '\n';
     for (std::size_t i = 0; i < badOffsets.size(); ++i) {
         console_.out() << (i == 0 ? "" : " ")

@@ -25,7 +25,7 @@ public:
         return std::nullopt;
     }
     // "Writing is finished. Number of errors=2" and "05 1A" on standard output.
-    void ReportWrite(const std::vector<int>& badOffsets) override;
+    void ReportWrite(const seams::WriteSummary& summary) override;
     // Kept by whatever the program gives here; kept as nothing otherwise.
     bool KeepUnitContent(std::span<const std::uint8_t> bytes) override {
         return !keepUnitContent || keepUnitContent(bytes);

@@ -42,8 +42,9 @@ int main(int argc, char* argv[]) {
     cli::Terminal terminal{std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1,
                            ::isatty(STDERR_FILENO) == 1};
     device::SystemPorts portList;
+    device::BootedLoaderFolder booted(device::BootedLoadersFolder());
     cli::Session session(arguments, link, clock, terminal,
-                         {interrupted, files::BackupFolder(), portList}, program);
+                         {interrupted, files::BackupFolder(), portList, booted}, program);
     const auto status = session.run();
     // A signal held while a write ran ends the program as it would have.
     cli::HeldSignals::carryOut();

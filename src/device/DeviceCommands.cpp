@@ -2,6 +2,9 @@
 
 #include "device/BootLoaderImage.h"
 #include "device/FastLoader.h"
+#include "image/HexText.h"
+
+#include <algorithm>
 
 namespace device {
 
@@ -23,30 +26,11 @@ bool IsNoAnswer(Outcome outcome) {
 
 DeviceCommands::DeviceCommands(SerialLink& link, Clock& clock, InterruptedWrites& interrupted,
                                seams::CommandView& view, seams::MessageBox& messages)
-    : link_(link), clock_(clock), interrupted_(interrupted), view_(view), messages_(messages) {}
+    : link_(link), line_(link, clock), interrupted_(interrupted), view_(view),
+      messages_(messages) {}
 
 Received DeviceCommands::ReceiveByte() {
-    return receiveWithin(kReceiveTimeout);
-}
-
-Received DeviceCommands::receiveWithin(std::chrono::microseconds patience) {
-    const auto start = clock_.now();
-    const auto deadline = start + patience;
-    const long long pollLimit = patience / kPollInterval;
-    for (;;) {
-        if (link_.InBufferCount() >= 1) {
-            return {Received::Status::Byte, link_.Input()};
-        }
-        if (link_.lineFailed()) {
-            return {Received::Status::LineFailed, 0};
-        }
-        const auto now = clock_.now();
-        const long long emptyPolls = (now - start) / kPollInterval + 1;
-        if (emptyPolls > pollLimit) {
-            return {Received::Status::TimedOut, 0};
-        }
-        link_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now));
-    }
+    return line_.receive(kReceiveTimeout);
 }
 
 bool DeviceCommands::openPort(const char* title) {
@@ -92,37 +76,34 @@ Outcome DeviceCommands::endWithoutAnswer(const char* title, Received::Status why
     return FromMissingByte(why);
 }
 
-bool DeviceCommands::lineStaysQuiet() {
-    const auto deadline = clock_.now() + kQuietAfterRead;
-    for (;;) {
-        if (link_.InBufferCount() > 0) {
-            return false;
-        }
-        const auto now = clock_.now();
-        if (link_.lineFailed() || now >= deadline) {
-            return true;
-        }
-        link_.waitForData(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now));
-    }
-}
-
-void DeviceCommands::drainLine() {
-    const auto giveUp = clock_.now() + kReceiveTimeout;
-    while (!lineStaysQuiet() && clock_.now() < giveUp) {
-        link_.discardInput();
-    }
-}
-
 Outcome DeviceCommands::endWithExtraBytes(const char* title) {
     // The loader itself is still in step, so Read and Write stay available
     // for another try; what is still on its way (the rest of an answer) is
     // let go by first, so that the next Read starts on a quiet line. A line
     // that never falls quiet is given up after one receive time-out.
-    drainLine();
+    line_.drain(kQuietAfterRead);
     link_.close();
     view_.setProgressValue(0);
     messages_.show(kExtraBytes, seams::MsgStyle::Critical, title);
     view_.setStatusText(kExtraBytesStatus);
+    return Outcome::ExtraBytes;
+}
+
+Outcome DeviceCommands::endOutOfStep(int offset) {
+    // The echoes no longer belong to the bytes sent: the unit may be a byte
+    // behind or ahead, so nothing more goes out. It may still be waiting for
+    // data, which is what the note of this write says until it is reset.
+    link_.close();
+    view_.SetDeviceCommandsEnabled(false);
+    view_.setProgressValue(0);
+    messages_.show(std::string("The line carried more bytes than the unit sends: noise on the "
+                               "line, or a late answer. The echoes no longer matched the cells "
+                               "sent, so the write stopped at cell $") +
+                       image::CellAddress(offset) +
+                       " and sent nothing more. The unit may still be waiting for data: reset "
+                       "it into its bootstrap, boot it again, read it and write again.",
+                   seams::MsgStyle::Critical, kWriteTitle);
+    view_.setStatusText("Write stopped: extra bytes on the line");
     return Outcome::ExtraBytes;
 }
 
@@ -143,7 +124,7 @@ std::optional<DeviceImage> DeviceCommands::receiveImage(const char* title, Outco
     }
     // A byte too many means some byte of the 256 was not the unit's: every
     // later one is shifted, so none can be trusted.
-    if (!lineStaysQuiet()) {
+    if (!line_.staysQuiet(kQuietAfterRead)) {
         failure = endWithExtraBytes(title);
         return std::nullopt;
     }
@@ -178,19 +159,41 @@ void DeviceCommands::forgetWrite(const char* title) {
 Outcome DeviceCommands::writeExchange(const DeviceImage& bytes, std::vector<int>& bad) {
     view_.setProgressMax(kImageBytes);
     view_.setProgressValue(0);
+    // Whatever waits on the line now would pass for the first echo.
+    link_.discardInput();
     link_.Output(kWriteCommand);
+    std::chrono::microseconds slowestMatched{0};
     for (int i = 1; i <= kImageBytes; ++i) {
         const std::uint8_t sent = bytes[static_cast<std::size_t>(i - 1)];
+        const auto sentAt = line_.now();
         link_.Output(sent);
         const Received echo = ReceiveByte();
         if (echo.TimedOut()) {
             return endWithoutAnswer(kWriteTitle, echo.status);
         }
-        interrupted_.confirmed(i - 1);
-        if (echo.value != sent) {
+        // The unit takes the next byte only after this echo: an echo sooner
+        // than a cell can be programmed, or a second byte behind it, is not
+        // this cell's, and one more byte sent could overrun the unit.
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(line_.now() - sentAt);
+        if (took < kMinimumCellTime || line_.waiting() > 0) {
+            return endOutOfStep(i - 1);
+        }
+        if (echo.value == sent) {
+            slowestMatched = std::max(slowestMatched, took);
+        } else if (!line_.staysQuiet(EchoSettle(slowestMatched))) {
+            // A differing echo is a cell that did not take the byte, unless
+            // the cell's own echo is still on its way.
+            return endOutOfStep(i - 1);
+        } else {
             bad.push_back(i - 1);
         }
+        interrupted_.confirmed(i - 1);
         view_.setProgressValue(i);
+    }
+    // An echo still to come after the last one means the unit is behind the
+    // PC, and may still be waiting for a byte it lost.
+    if (!line_.staysQuiet(EchoSettle(slowestMatched))) {
+        return endOutOfStep(kImageBytes - 1);
     }
     return Outcome::Done;
 }
@@ -216,6 +219,9 @@ Outcome DeviceCommands::Boot(Loader loader) {
         view_.SetDeviceCommandsEnabled(false);
         return Outcome::PortFailed;
     }
+    // Whatever ran on the unit before, it is not known once the upload
+    // starts; only the ready byte says which loader runs.
+    booted_->remember(link_.port().device, std::nullopt);
     const auto& table = loader == Loader::Fast ? FastLoaderImage : BootLoaderImage;
     view_.setProgressMax(static_cast<int>(table.size()));
     view_.setStatusText("Booting...");
@@ -233,10 +239,15 @@ Outcome DeviceCommands::Boot(Loader loader) {
         view_.SetDeviceCommandsEnabled(false);
         return answer.TimedOut() ? FromMissingByte(answer.status) : Outcome::WrongAnswer;
     }
+    booted_->remember(link_.port().device, loader);
     messages_.show("MCU is ready", seams::MsgStyle::Information, kNoTitle);
     view_.setStatusText("MCU ready");
     view_.SetDeviceCommandsEnabled(true);
     return Outcome::Done;
+}
+
+Loader DeviceCommands::bootedLoader() {
+    return booted_->find(link_.port().device).value_or(Loader::Standard);
 }
 
 ReadResult DeviceCommands::Read() {
@@ -294,8 +305,10 @@ Outcome DeviceCommands::fullWrite(const DeviceImage& bytes, std::vector<int>& ba
         return outcome;
     }
     link_.close();
-    view_.ReportWrite(bad);
+    // Every echo is in and the line has fallen quiet: the unit is back in its
+    // command loop, so the note goes before the report is shown.
     forgetWrite(kWriteTitle);
+    view_.ReportWrite({bad});
     view_.setStatusText("");
     return Outcome::Done;
 }

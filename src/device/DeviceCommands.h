@@ -1,8 +1,10 @@
 #pragma once
 
+#include "device/BootedLoaders.h"
 #include "device/Clock.h"
 #include "device/DeviceImage.h"
 #include "device/InterruptedWrites.h"
+#include "device/LoaderLine.h"
 #include "device/SerialLink.h"
 #include "seams/CommandView.h"
 #include "seams/MessageBox.h"
@@ -14,19 +16,6 @@
 
 namespace device {
 
-// One empty poll of the line is worth this much waiting, so the poll limit is
-// the same length of silence on every PC: 500,000 polls = 2.0 s, longer than
-// the device needs to erase, program and read back one cell.
-inline constexpr std::chrono::microseconds kPollInterval{4};
-inline constexpr long long kPollLimit = 500000;
-inline constexpr std::chrono::microseconds kReceiveTimeout = kPollInterval * kPollLimit;
-
-// The fast loader answers its identification within a few character times;
-// the standard loader never does. Time enough for a USB adapter's latency.
-inline constexpr std::chrono::milliseconds kIdentifyPatience{200};
-
-// One character on the line: 10 bits at 9600 baud.
-inline constexpr std::chrono::microseconds kCharacterTime{1042};
 // After Read's 256th byte the line must stay quiet this long. The loader
 // sends its bytes back to back, so a byte more (noise on the line, or the
 // tail of an earlier transfer still under way) follows within a character
@@ -48,7 +37,10 @@ enum class Outcome {
     Silent,       // no byte came within the time-out
     WrongAnswer,  // Boot's first byte was not the ready byte
     LineFailed,   // the line broke (hang-up, adapter unplugged)
-    ExtraBytes,   // Read saw more bytes than the unit sends; nothing was kept
+    ExtraBytes,   // more bytes came than the unit sends; a Read kept nothing,
+                  // a Write stopped sending at once
+    Garbled,      // a fast write's answer was not the one for its cell: it stopped
+    NotFast,      // the fast loader was asked for and does not answer; nothing was written
     PortFailed,   // the port could not be opened; nothing was sent
     Unfinished,   // an earlier Write on this port did not finish; nothing was sent
     NotRecorded,  // a Write could not note itself as under way; nothing was sent
@@ -58,15 +50,6 @@ enum class Outcome {
 
 // Silence, a wrong answer or a dead line: the user hears "MCU not respond".
 bool IsNoAnswer(Outcome outcome);
-
-// One received byte, or why there is none.
-struct Received {
-    enum class Status { Byte, TimedOut, LineFailed };
-    Status status = Status::Byte;
-    std::uint8_t value = 0;
-
-    bool TimedOut() const { return status != Status::Byte; }
-};
 
 struct ReadResult {
     Outcome outcome = Outcome::Done;
@@ -78,20 +61,28 @@ struct WriteResult {
     std::vector<int> badOffsets; // read-back differed, ascending
 };
 
-// A write through the fast loader, or the full Write it fell back to.
-struct FastWriteResult {
+// How a write that reads the unit first reaches its cells.
+struct WritePlan {
+    Loader loader = Loader::Standard; // Fast: framed cells, after the identification
+    bool everyCell = false;           // Fast: all 256 cells, not only those that differ
+};
+
+// A write that read the unit first: the full Write's exchange, or the fast
+// loader's framed cells.
+struct ReadThenWriteResult {
     Outcome outcome = Outcome::Done;
-    bool fast = false;           // the fast loader answered; else the full Write ran
-    std::vector<int> badOffsets; // differing after the final read (or the echoes), ascending
-    std::vector<int> changed;    // the cells the one-cell writes went to, ascending
-    // The unit's 256 bytes before the write and after it, as read: each Read
-    // is kept as a backup like any other.
+    bool fast = false;           // the fast loader took framed cells
+    std::vector<int> badOffsets; // differing from the image at the end, ascending
+    std::vector<int> written;    // the cells the fast loader was sent, ascending
+    std::vector<int> confirmed;  // of those, the ones whose framed answer came back
+    // Cells that differ from the image at the end although they were not
+    // written (they held the image's value before): ascending.
+    std::vector<int> changedUnwritten;
+    // The unit's 256 bytes before the write and after it, as read: each
+    // Read is kept as a backup like any other.
     std::optional<DeviceImage> before;
     std::optional<DeviceImage> after;
 };
-
-// Which loader Boot sends.
-enum class Loader { Standard, Fast };
 
 // Boot, Read and Write, each in the order the user sees it: status text,
 // progress, port opened and closed, message boxes and command state.
@@ -109,11 +100,12 @@ public:
     // Asks "Are you sure?", then programs the bytes in lock-step with the
     // device's read-back and hands the offsets that differ to the view.
     WriteResult Write(const DeviceImage& bytes);
-    // Asks "Are you sure?", reads the unit, and when the fast loader answers
-    // its identification programs only the cells that differ, then reads all
-    // 256 back and reports those that still differ. With any other loader it
-    // says so and runs the full Write's exchange instead.
-    FastWriteResult FastWrite(const DeviceImage& bytes);
+    // Asks "Are you sure?", reads the unit and hands what it holds to the
+    // view to keep, then writes: with the fast loader only the cells that
+    // differ (or all, when asked), in frames, then reads all 256 back and
+    // reports every cell that differs; with the standard loader the full
+    // Write's exchange.
+    ReadThenWriteResult ReadThenWrite(const DeviceImage& bytes, WritePlan plan);
 
     // The note of an unfinished write that stands for the selected port, if
     // any: none while another program has the port open, whose own write
@@ -124,9 +116,13 @@ public:
     // came (kPollLimit empty polls, or a line that failed).
     Received ReceiveByte();
 
+    // The loader the last successful Boot on the selected port started, as
+    // far as is known: a write must reach the unit the way it takes.
+    Loader bootedLoader();
+    // Where Boot remembers that; by default for this object's life only.
+    void rememberBootsIn(BootedLoaders& store) { booted_ = &store; }
+
 private:
-    // The same, waiting at most `patience`.
-    Received receiveWithin(std::chrono::microseconds patience);
     bool openPort(const char* title);
     // "R" and the 256 bytes, with progress; nothing when the answer was
     // missing or overlong, the command then ended and `failure` says how.
@@ -135,26 +131,27 @@ private:
     // cannot be kept, the command then ended.
     bool noteWrite(const char* title);
     void forgetWrite(const char* title);
-    // "W" and the 256 bytes in lock-step; Done, or the no-answer ending's outcome.
+    // "W" and the 256 bytes in lock-step; Done, or how the command ended.
     Outcome writeExchange(const DeviceImage& bytes, std::vector<int>& bad);
     // The full Write once confirmed: port, note, exchange, report.
     Outcome fullWrite(const DeviceImage& bytes, std::vector<int>& bad);
-    // Asks the unit which loader runs: true when the fast loader answered.
-    bool fastLoaderAnswers();
-    // One cell through the fast loader; Done, or the no-answer ending's outcome.
-    Outcome writeCell(std::uint8_t offset, std::uint8_t value);
-    // Lets whatever is still arriving go by, for at most one receive time-out.
-    void drainLine();
+    // The fast loader's part of ReadThenWrite, with the port open and the
+    // unit's content kept.
+    void writeCells(const DeviceImage& bytes, WritePlan plan, ReadThenWriteResult& result);
     bool refuseWhileUnfinished(const char* title);
     Outcome endWithoutAnswer(const char* title, Received::Status why);
     Outcome endWithExtraBytes(const char* title);
-    bool lineStaysQuiet();
+    Outcome endOutOfStep(int offset);
+    Outcome endGarbled(const ReadThenWriteResult& result, int offset);
+    Outcome endNotFast(const char* why);
 
     SerialLink& link_;
-    Clock& clock_;
+    LoaderLine line_;
     InterruptedWrites& interrupted_;
     seams::CommandView& view_;
     seams::MessageBox& messages_;
+    BootedLoadersInMemory ownBooted_;
+    BootedLoaders* booted_ = &ownBooted_;
 };
 
 } // namespace device

@@ -1,54 +1,68 @@
 #pragma once
 
+// The fast loader, sent by Boot instead of BootLoaderImage when the user asks
+// for it: the same count byte and placement, the same "R", and instead of
+// "W" a framed one-cell write. Its source, with the frame's rules, is
+// loaders/FastLoader.asm; the build assembles it into FastLoaderImage.
+#include "device/BootLoaderImage.h"
+#include "device/FastLoaderTable.h"
+
 #include <array>
 #include <cstdint>
 
 namespace device {
 
-// The fast loader (its source, with the machine code, is FastLoader.asm in
-// this folder): sent instead of BootLoaderImage, same count byte, same
-// placement from $0051 to $00D0. It serves "R" and "W" exactly as the
-// standard loader does, and a one-cell write besides:
-//   kCellCommand, offset, CellCheck(offset, value), value
-// answered by the cell's read-back, or by kCellRefused when the check does
-// not hold (nothing is touched then).
-// clang-format off
-inline constexpr std::array<std::uint8_t, 129> FastLoaderImage = {
-    0x80, 0xA6, 0x0A, 0xCD, 0x3F, 0x02, 0x3F, 0xCB, 0xAD, 0x44, 0xA1, 0x52, 0x27, 0x1A, 0xA1, 0x43,
-    0x27, 0x21, 0xA1, 0x57, 0x26, 0xF2, 0xAE, 0x00, 0xCD, 0x3F, 0x00, 0xB6, 0x50, 0xAD, 0x40, 0xCD,
-    0x3F, 0x02, 0x3C, 0xCB, 0x26, 0xF0, 0x20, 0xE0, 0xAD, 0x4F, 0xCD, 0x3F, 0x02, 0x3C, 0xCB, 0x26,
-    0xF7, 0x20, 0xD5, 0xAD, 0x19, 0xB7, 0xCB, 0xAD, 0x15, 0xB7, 0xCF, 0xAD, 0x11, 0xB8, 0xCB, 0xB8,
-    0xCF, 0x43, 0x26, 0x06, 0xB6, 0x50, 0xAD, 0x17, 0x20, 0xB9, 0xA6, 0x15, 0x20, 0xB5, 0xAE, 0x00,
-    0xCD, 0x3F, 0x00, 0xB6, 0x50, 0x81, 0x3C, 0xCD, 0x26, 0xFC, 0x3C, 0xCE, 0x26, 0xF8, 0x81, 0x3C,
-    0xC9, 0x12, 0x1C, 0x14, 0x1C, 0xAD, 0x12, 0x10, 0x1C, 0xAD, 0xEB, 0x3F, 0x1C, 0x12, 0x1C, 0xAD,
-    0x08, 0x10, 0x1C, 0xAD, 0xE1, 0x3F, 0x1C, 0x3A, 0xC9, 0xC6, 0x04, 0x00, 0x81, 0x00, 0x00, 0x00,
-    0x00,
-};
-// clang-format on
+// A frame starts with this byte, then four pairs (d, c) carry the offset's
+// and the value's nibbles, high nibble first: d = %1nnnn0kk for pair k, and
+// its check c = d ^ kPairCheck.
+inline constexpr std::uint8_t kFrameMarker = 0x80;
+inline constexpr std::uint8_t kPairCheck = 0x7C;
+inline constexpr std::size_t kFrameBytes = 9;
+using CellFrame = std::array<std::uint8_t, kFrameBytes>;
 
-// "C": a one-cell write follows (offset, check, value). The standard loader
-// ignores it, but would take the bytes after it as commands: it is only ever
-// sent to a unit that has answered kCellRefused to the identification.
-inline constexpr std::uint8_t kCellCommand = 0x43;
-// The fast loader's answer to a one-cell write whose check does not hold.
-inline constexpr std::uint8_t kCellRefused = 0x15;
-
-// The check byte of a one-cell write: offset ^ check ^ value = $FF.
-constexpr std::uint8_t CellCheck(std::uint8_t offset, std::uint8_t value) {
-    return static_cast<std::uint8_t>(~(offset ^ value));
+constexpr std::uint8_t PairByte(int pair, int nibble) {
+    return static_cast<std::uint8_t>(0x80 | (nibble & 0x0F) << 3 | (pair & 0x03));
 }
 
-// Which loader runs: a one-cell write whose check cannot hold. The fast
-// loader answers kCellRefused and touches nothing; the standard loader
-// ignores all four bytes (none of them is "R" or "W") and answers nothing.
-inline constexpr std::array<std::uint8_t, 4> kIdentification = {kCellCommand, 0x00, 0x00, 0x00};
-static_assert(CellCheck(0x00, 0x00) != 0x00, "the identification must never write a cell");
+// The frame that writes `value` into the cell at `offset`. Every byte has its
+// high bit set: none of them is a command of the standard loader.
+constexpr CellFrame FrameFor(std::uint8_t offset, std::uint8_t value) {
+    CellFrame frame{};
+    frame[0] = kFrameMarker;
+    const int nibbles[4] = {offset >> 4, offset & 0x0F, value >> 4, value & 0x0F};
+    for (int pair = 0; pair < 4; ++pair) {
+        const std::uint8_t d = PairByte(pair, nibbles[pair]);
+        frame[static_cast<std::size_t>(1 + 2 * pair)] = d;
+        frame[static_cast<std::size_t>(2 + 2 * pair)] = static_cast<std::uint8_t>(d ^ kPairCheck);
+    }
+    return frame;
+}
 
-// After a one-cell write was cut short somewhere in its four bytes, these
-// three bytes bring the fast loader back to its command loop whatever it
-// had received: each completes a pending command with a check that cannot
-// hold, and the loader ignores what is left over, as the standard loader
-// ignores all of them. Computed from the offset and value that were sent.
-std::array<std::uint8_t, 3> ResyncBytes(std::uint8_t offset, std::uint8_t value);
+// A frame that holds is answered by the cell's read-back, then its offset.
+inline constexpr std::size_t kCellAnswerBytes = 2;
+// A pair that does not hold is answered by this byte at once; nothing is
+// touched.
+inline constexpr std::uint8_t kFrameRefused = kReadyByte;
+
+// Which loader runs: two frames whose first check is broken on purpose. The
+// fast loader refuses each at once; the standard loader ignores every byte
+// (none is "R" or "W") and answers nothing.
+inline constexpr std::array<std::uint8_t, 6> kIdentification = {
+    kFrameMarker, PairByte(0, 5), PairByte(0, 5), kFrameMarker, PairByte(0, 5), PairByte(0, 5)};
+inline constexpr std::array<std::uint8_t, 2> kIdentified = {kFrameRefused, kFrameRefused};
+
+// Brings the fast loader back to its command loop whatever part of a frame
+// it had: a byte with its high bit clear is never part of a frame. Waiting
+// for a pair's check, the loader refuses at the first; waiting for a pair's
+// data, it takes the first and refuses at the second; and the command loops
+// of both loaders ignore whatever is left. So at most one refusal comes
+// back, and nothing is ever written.
+inline constexpr std::uint8_t kResyncByte = 0x00;
+inline constexpr std::array<std::uint8_t, 2> kResync = {kResyncByte, kResyncByte};
+
+static_assert((kIdentification[2] ^ kPairCheck) != kIdentification[1],
+              "the identification must never hold as a frame");
+static_assert(kResyncByte != kReadCommand && kResyncByte != kWriteCommand &&
+              kResyncByte != kFrameMarker);
 
 } // namespace device

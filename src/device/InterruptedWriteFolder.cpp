@@ -45,22 +45,6 @@ std::string UtcNow() {
     return text;
 }
 
-// One file name per device: '/' cannot stand in a name, and '%' is escaped
-// so that no two devices share one.
-std::string NoteName(const std::string& device) {
-    std::string name;
-    for (const char c : device) {
-        if (c == '/') {
-            name += "%2F";
-        } else if (c == '%') {
-            name += "%25";
-        } else {
-            name += c;
-        }
-    }
-    return name;
-}
-
 bool WriteAll(int fd, const std::string& text) {
     const image::Transfer written = image::WriteFully(
         fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -72,6 +56,20 @@ std::string Failure(const std::string& action, const std::filesystem::path& file
     return "Cannot " + action + " " + file.string() + ": " + std::strerror(error);
 }
 } // namespace
+
+std::string PortFileName(const std::string& device) {
+    std::string name;
+    for (const char c : CanonicalDevice(device)) {
+        if (c == '/') {
+            name += "%2F";
+        } else if (c == '%') {
+            name += "%25";
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
 
 std::string CanonicalDevice(const std::string& device) {
     const std::string location = SystemLocation(device);
@@ -99,7 +97,7 @@ InterruptedWriteFolder::~InterruptedWriteFolder() {
 }
 
 std::filesystem::path InterruptedWriteFolder::noteFile(const std::string& device) const {
-    return folder_ / NoteName(CanonicalDevice(device));
+    return folder_ / PortFileName(device);
 }
 
 std::optional<InterruptedWrite> InterruptedWriteFolder::find(const std::string& device) {

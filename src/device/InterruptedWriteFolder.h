@@ -45,4 +45,8 @@ std::filesystem::path InterruptedWritesFolderFor(const char* xdgStateHome, const
 // port finds the same note; the name as given when it does not resolve.
 std::string CanonicalDevice(const std::string& device);
 
+// One file name per port: its canonical device with '/' and '%' escaped, so
+// that no two devices share one (/dev/ttyUSB0 gives %2Fdev%2FttyUSB0).
+std::string PortFileName(const std::string& device);
+
 } // namespace device

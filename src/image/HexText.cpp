@@ -15,6 +15,12 @@ std::string HexByte(std::uint8_t value) {
     return {kDigits[value >> 4], kDigits[value & 0x0F]};
 }
 
+std::string CellAddress(int offset) {
+    const unsigned address = kBaseAddress + (static_cast<unsigned>(offset) & 0xFF);
+    return HexByte(static_cast<std::uint8_t>(address >> 8)) +
+           HexByte(static_cast<std::uint8_t>(address & 0xFF));
+}
+
 std::string HexText(std::span<const std::uint8_t> image) {
     std::string text;
     text.reserve(878);

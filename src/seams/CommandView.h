@@ -8,6 +8,16 @@
 
 namespace seams {
 
+// What a write did to the unit, for its closing report.
+struct WriteSummary {
+    std::vector<int> badOffsets; // differing from what was to be written, ascending
+    bool cellByCell = false;     // the fast loader wrote single cells
+    std::vector<int> written;    // cellByCell: the cells written, ascending
+    // cellByCell: cells that differ although they were not written (they
+    // held the image's value before), ascending; each is also in badOffsets.
+    std::vector<int> changedUnwritten;
+};
+
 // What a command changes in the window besides message boxes.
 class CommandView {
 public:
@@ -22,9 +32,8 @@ public:
     // Read's 256 bytes have all arrived: the window keeps them as its working
     // image and shows them. Returns why they could not be kept, or nothing.
     virtual std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) = 0;
-    // A Write got every echo: the offsets whose read-back differed, for the
-    // closing report.
-    virtual void ReportWrite(const std::vector<int>& badOffsets) = 0;
+    // A write got every answer: what it did, for the closing report.
+    virtual void ReportWrite(const WriteSummary& summary) = 0;
     // What the unit held, read before a write changes a cell of it: kept as
     // a backup. False when it could not be kept and nothing is to be
     // written (the view has said why).

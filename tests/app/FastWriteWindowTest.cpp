@@ -1,6 +1,7 @@
-// The window's "Fast loader": BOOT sends it, WRITE programs only the cells
-// that differ and keeps both of its reads, against the simulated
-// microcontroller running the real loaders in simulated time.
+// The window's "Fast loader": BOOT sends it, and after such a BOOT WRITE
+// programs only the cells that differ, in frames, and keeps both of its
+// reads, against the simulated microcontroller running the real loaders in
+// simulated time. The tick chooses what the next BOOT sends, nothing more.
 #include "app/Form1.h"
 #include "device/InterruptedWriteFolder.h"
 #include "files/ReadBackup.h"
@@ -30,6 +31,7 @@ struct WindowOnSimulatedUnit {
     FakeFileDialog dialog{log};
     FakePortList portList;
     device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
+    device::BootedLoadersInMemory booted;
     std::unique_ptr<app::Form1> form;
 
     WindowOnSimulatedUnit() {
@@ -43,6 +45,7 @@ struct WindowOnSimulatedUnit {
         services.dialog = &dialog;
         services.portList = &portList;
         services.interrupted = &interrupted;
+        services.booted = &booted;
         services.workFile = folder / "polo.tmp";
         form = std::make_unique<app::Form1>(services);
         EXPECT_TRUE(form->Form_Load());
@@ -79,17 +82,32 @@ TEST(FastWriteWindow, WritesOnlyTheCellsThatDifferAndKeepsBothReads) {
     w.log.clear();
 
     w.form->cmdWrite_Click();
-    EXPECT_EQ(w.log.back(),
-              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
+    EXPECT_EQ(w.log.back(), BoxEntry(MsgStyle::Ok, "",
+                                     "Writing is finished. Number of errors=0\r\n\r\n3 cells "
+                                     "written: 0403 0452 04FE"));
     EXPECT_EQ(w.unit->eeprom(), image);
-    // "R", the identification, three one-cell writes of four bytes, "R":
-    // no full Write.
-    EXPECT_EQ(w.sends(), 1 + 4 + 3 * 4 + 1);
+    // "R", the identification, three framed cells, "R": no full Write.
+    EXPECT_EQ(w.sends(), 1 + 6 + 3 * 9 + 1);
     EXPECT_EQ(BackupCount(), backups + 2);
     EXPECT_TRUE(w.form->cmdWrite->isEnabled());
 }
 
-TEST(FastWriteWindow, AUnitBootedWithTheStandardLoaderGetsTheFullWriteAndIsToldSo) {
+TEST(FastWriteWindow, AfterAFastBootWriteGoesInFramesWhateverTheTickSaysNow) {
+    WindowOnSimulatedUnit w;
+    w.form->mnuFastLoader->trigger();
+    w.form->cmdBoot_Click();
+    w.form->mnuFastLoader->trigger(); // unticked again: the next BOOT is standard
+    auto image = kUnit;
+    image[0x40] = 0x57;
+    w.form->workImage().replaceAll(image);
+    w.log.clear();
+    w.form->cmdWrite_Click();
+    // The fast loader has no "W": a full Write would get no echo at all.
+    EXPECT_EQ(w.sends(), 1 + 6 + 9 + 1);
+    EXPECT_EQ(w.unit->eeprom(), image);
+}
+
+TEST(FastWriteWindow, AfterAStandardBootTheTickOnlyChoosesTheNextBoot) {
     WindowOnSimulatedUnit w;
     w.form->cmdBoot_Click(); // the standard loader
     w.form->mnuFastLoader->trigger();
@@ -99,13 +117,7 @@ TEST(FastWriteWindow, AUnitBootedWithTheStandardLoaderGetsTheFullWriteAndIsToldS
     w.log.clear();
 
     w.form->cmdWrite_Click();
-    EXPECT_EQ(std::count(w.log.begin(), w.log.end(),
-                         BoxEntry(MsgStyle::Information, "Write",
-                                  "The unit did not answer as the fast loader (it was booted with "
-                                  "the standard loader, by another program, or reset since). All "
-                                  "256 cells are written as usual.")),
-              1);
-    EXPECT_EQ(w.sends(), 1 + 4 + 1 + 256) << "the read, the identification, the full Write";
+    EXPECT_EQ(w.sends(), 1 + 256) << "the full Write, with no identification";
     EXPECT_EQ(w.unit->eeprom(), image);
     EXPECT_EQ(w.log.back(),
               BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));

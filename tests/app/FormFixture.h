@@ -36,6 +36,7 @@ struct FormFixture {
     Recorder messages{log};
     ScriptedLink link{log};
     FakeFileDialog dialog{log};
+    device::BootedLoadersInMemory booted;
     device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
     FakePortList portList;
     std::unique_ptr<app::Form1> form;
@@ -48,6 +49,7 @@ struct FormFixture {
         services.link = &line;
         services.ports = {"/dev/scripted1", "/dev/scripted2"};
         services.interrupted = &interrupted;
+        services.booted = &booted;
         services.portList = &portList;
         services.messages = &messages;
         services.dialog = &dialog;

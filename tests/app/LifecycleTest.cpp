@@ -93,7 +93,7 @@ TEST(Commands, EachButtonRunsExactlyItsMenuTwin) {
             FormFixture f;
             f.form->Form_Load();
             f.form->SetDeviceCommandsEnabled(true);
-            f.link.responder = [](ScriptedLink& l, std::uint8_t sent) { l.arrive(sent, 1ms); };
+            f.link.responder = [](ScriptedLink& l, std::uint8_t sent) { l.arrive(sent, kCellTime); };
             f.messages.answers = {seams::MsgAnswer::Cancel};
             f.log.clear();
             QAction* menus[] = {f.form->mnuBoot, f.form->mnuRead, f.form->mnuWrite};

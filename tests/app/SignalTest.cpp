@@ -91,7 +91,7 @@ TEST(OnATerminationSignal, AnErrorBoxIsClosedAndTheProgrammerShutsDown) {
 TEST(OnATerminationSignal, AreYouSureCountsAsCancelAndNothingIsSent) {
     SignalFixture f;
     f.form->SetDeviceCommandsEnabled(true);
-    f.link.responder = [](ScriptedLink& l, std::uint8_t sent) { l.arrive(sent, 1ms); };
+    f.link.responder = [](ScriptedLink& l, std::uint8_t sent) { l.arrive(sent, kCellTime); };
     BoxWatch boxes(Terminate);
     f.form->mnuWrite->trigger();
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Are you sure?"});

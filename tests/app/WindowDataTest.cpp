@@ -27,7 +27,7 @@ struct BootedWindow : FormFixture {
         form->SetDeviceCommandsEnabled(true);
         link.responder = [](ScriptedLink& l, std::uint8_t sent) {
             if (l.sent.size() >= 2) {
-                l.arrive(sent, 1ms);
+                l.arrive(sent, kCellTime);
             }
         };
         log.clear();
@@ -91,7 +91,7 @@ TEST(WindowWrite, OnlyTheFirst256BytesOfALongerImageAreSent) {
 namespace {
 struct ReportCase {
     const char* name;
-    std::vector<int> bad;
+    seams::WriteSummary summary;
     std::string text;
 };
 
@@ -119,24 +119,35 @@ std::string EveryOffsetListed() {
 class WriteReportText : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(WriteReportText, CountThenEveryOffsetWithItsSpace) {
-    EXPECT_EQ(app::WriteReport(GetParam().bad), GetParam().text);
+    EXPECT_EQ(app::WriteReport(GetParam().summary), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteReportText,
     testing::Values(
         ReportCase{"AllMatch", {}, "Writing is finished. Number of errors=0\r\n"},
-        ReportCase{"At05And1A", {0x05, 0x1A}, "Writing is finished. Number of errors=2\r\n05 1A "},
-        ReportCase{"At00AndFF", {0x00, 0xFF}, "Writing is finished. Number of errors=2\r\n00 FF "},
-        ReportCase{"Everywhere", EveryOffset(),
-                   "Writing is finished. Number of errors=256\r\n" + EveryOffsetListed()}),
+        ReportCase{"At05And1A", {.badOffsets = {0x05, 0x1A}},
+                   "Writing is finished. Number of errors=2\r\n05 1A "},
+        ReportCase{"At00AndFF", {.badOffsets = {0x00, 0xFF}},
+                   "Writing is finished. Number of errors=2\r\n00 FF "},
+        ReportCase{"Everywhere", {.badOffsets = EveryOffset()},
+                   "Writing is finished. Number of errors=256\r\n" + EveryOffsetListed()},
+        // A fast write keeps the report's first lines and adds, by device
+        // address, what it wrote and what changed unasked.
+        ReportCase{"FastNothingToWrite", {.cellByCell = true},
+                   "Writing is finished. Number of errors=0\r\n\r\nNo cell needed writing: the "
+                   "unit already held every byte."},
+        ReportCase{"FastWithAStuckCellAndOneChangedUnasked",
+                   {{0x52, 0xFF}, true, {0x00, 0x52}, {0xFF}},
+                   "Writing is finished. Number of errors=2\r\n52 FF \r\n2 cells written: 0400 "
+                   "0452\r\nCell $04FF changed although it was not written."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowWrite, TheReportBoxCarriesTheApplicationTitleAndNoIcon) {
     BootedWindow f;
     f.link.responder = [](ScriptedLink& l, std::uint8_t sent) {
         if (l.sent.size() >= 2) {
-            l.arrive(l.sent.size() == 7 ? static_cast<std::uint8_t>(sent ^ 1) : sent, 1ms);
+            l.arrive(l.sent.size() == 7 ? static_cast<std::uint8_t>(sent ^ 1) : sent, kCellTime);
         }
     };
     f.form->cmdWrite->click();
@@ -149,7 +160,7 @@ TEST(WindowWrite, AfterAWriteCutShortBootAsksBeforeSendingAnything) {
     BootedWindow f;
     f.link.responder = [](ScriptedLink& l, std::uint8_t sent) {
         if (l.sent.size() >= 2 && l.sent.size() < 12) {
-            l.arrive(sent, 1ms);
+            l.arrive(sent, kCellTime);
         }
     };
     f.form->cmdWrite->click();

@@ -35,7 +35,7 @@ ends_on_sigterm "$pid" "with an error box open"
 # shows. The unit runs 50 times faster than a real one: a whole Write takes
 # a few seconds instead of minutes.
 start_on_unit() {
-    "$mcusim" --fill 0x00 --save "$work/eeprom.bin" --speed 50 >"$work/sim.out" &
+    "$mcusim" --fill 0x00 --save "$work/eeprom.bin" --speed 25 >"$work/sim.out" &
     sim=$!
     wait_until grep -q '^/' "$work/sim.out" || fail "the simulated unit printed no device"
     device=$(head -n 1 "$work/sim.out")

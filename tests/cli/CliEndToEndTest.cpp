@@ -15,7 +15,7 @@ using namespace testing_support;
 
 namespace {
 // A full write in about a second, the line still paced as a real one.
-const std::string kSpeed = "200";
+const std::string kSpeed = kWritingSpeed;
 
 const auto kDevice = Ramp(256, 0x30);
 const auto kNew = Ramp(256, 0x90);
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--stuck-cell", "0x12", "--stuck-cell", "0xC4"},
                 {"boot", "write", "--yes", "@new.bin"},
                 3,
-                "torvenctl: write: 2 bytes did not program: 12 C4\n",
+                "torvenctl: write: 2 bytes did not program: 0412 04C4\n",
                 "Writing is finished. Number of errors=2\n12 C4\n",
                 1,
                 false},
@@ -318,24 +318,39 @@ TEST(Torvenctl, WithTheFastLoaderWriteProgramsOnlyTheCellsThatDiffer) {
 
     const auto write = bench.run({"--fast", "boot", "write", "--yes", "@changed.bin"});
     EXPECT_EQ(write.status, 0) << write.err;
-    EXPECT_TRUE(Contains(write.out, "3 cells written: 05 52 FF\n")) << write.out;
+    EXPECT_TRUE(Contains(write.out, "3 cells written: 0405 0452 04FF\n")) << write.out;
     EXPECT_TRUE(Contains(write.out, "Writing is finished. Number of errors=0\n")) << write.out;
     EXPECT_TRUE(Contains(write.err, "Verifying...")) << write.err;
     EXPECT_EQ(bench.sim->eeprom(), changed);
     EXPECT_EQ(bench.backups().size(), 2u) << "the read before and the read after";
 
+    // Without --fast: the port's last Boot sent the fast loader, which has
+    // no "W", so the write goes in frames all the same.
     const auto again = bench.run({"write", "--yes", "@changed.bin"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(Contains(again.out, "Nothing to change")) << again.out;
     EXPECT_EQ(bench.sim->eeprom(), changed);
 }
 
-TEST(Torvenctl, WriteToAUnitBootedWithTheStandardLoaderSaysSoAndWritesEveryCell) {
+TEST(Torvenctl, AWriteAfterAStandardBootIsTheFullWriteWithNoQuestionOfTheFastLoader) {
     Bench bench({});
     const auto write = bench.run({"boot", "write", "--yes", "@new.bin"});
     EXPECT_EQ(write.status, 0) << write.err;
-    EXPECT_TRUE(Contains(write.out, "did not answer as the fast loader")) << write.out;
+    EXPECT_FALSE(Contains(write.out + write.err, "fast loader")) << write.out << write.err;
     EXPECT_EQ(bench.sim->eeprom(), kNew);
+}
+
+TEST(Torvenctl, AFastWriteToAUnitRunningTheStandardLoaderAsksAndAScriptWritesNothing) {
+    Bench bench({});
+    ASSERT_EQ(bench.run({"boot"}).status, 0);
+    // The unit runs the standard loader; --fast expects the fast one. The
+    // identification gets no answer, and only an OK would start the full
+    // Write: a script cannot give it.
+    const auto write = bench.run({"--fast", "write", "--yes", "@new.bin"});
+    EXPECT_EQ(write.status, 4) << write.err;
+    EXPECT_TRUE(Contains(write.err, "did not answer as the fast loader")) << write.err;
+    EXPECT_TRUE(Contains(write.err, "nothing was written")) << write.err;
+    EXPECT_EQ(bench.sim->eeprom(), kDevice);
 }
 
 TEST(Torvenctl, WriteWithoutABackupItCanKeepWritesNothing) {

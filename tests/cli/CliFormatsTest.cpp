@@ -12,7 +12,7 @@ using namespace testing_support;
 
 namespace {
 // A full write in about a second, the line still paced as a real one.
-const std::string kSpeed = "200";
+const std::string kSpeed = kWritingSpeed;
 
 // Every byte value, 0x00 and 0xFF included, each at an offset of its own.
 const auto kUnit = Ramp(256, 0x80);

@@ -72,7 +72,7 @@ TEST(TorvenctlInterruptedWrite, EveryCommandOnThePortRefusesUntilResetDone) {
     // The echoes stop after the ready byte, the read write does first, and
     // ten cells, as with a cable pulled: the unit goes on waiting for the
     // rest of the data.
-    Unit unit({"--speed", "50", "--silent-after", "267"});
+    Unit unit({"--speed", kWritingSpeed, "--silent-after", "267"});
     const auto write =
         unit.run({"boot", "write", "--yes", "--no-backup", (unit.folder / "new.bin")});
     ASSERT_EQ(write.status, 1) << write.err;
@@ -107,7 +107,7 @@ TEST(TorvenctlInterruptedWrite, EveryCommandOnThePortRefusesUntilResetDone) {
 
 namespace {
 // A full write at this speed takes about three seconds.
-constexpr const char* kWriteSpeed = "50";
+constexpr const char* kWriteSpeed = kWritingSpeed;
 
 // Starts a write and waits until it is under way: its note is in place
 // just before its command goes out.

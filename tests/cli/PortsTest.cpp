@@ -18,6 +18,7 @@ struct PortsCall {
     ScriptedLink link{log};
     device::InterruptedWriteFolder interrupted{folder / "notes"};
     FakePortList portList;
+    device::BootedLoadersInMemory booted;
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
@@ -25,7 +26,7 @@ struct PortsCall {
     cli::ExitStatus run() {
         const cli::Arguments arguments = cli::ParseArguments({"ports"});
         cli::Session session(arguments, link, link, {in, out, err, false, false},
-                             {interrupted, folder / "backups", portList});
+                             {interrupted, folder / "backups", portList, booted});
         return session.run();
     }
 };

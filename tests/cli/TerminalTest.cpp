@@ -97,7 +97,9 @@ TEST(TerminalMessages, YesAnswersWithoutAskingAndNoTerminalMeansCancel) {
     EXPECT_EQ(scripted.show("Are you sure?", MsgStyle::OkCancel, "Write"), MsgAnswer::Ok);
     cli::TerminalMessages unattended(console, "torvenctl", {in, false, false});
     EXPECT_EQ(unattended.show("Are you sure?", MsgStyle::OkCancel, "Write"), MsgAnswer::Cancel);
-    EXPECT_EQ(s.err.str(), "") << "nothing asked";
+    // Not asked, but said, so that a script's log tells why nothing happened.
+    EXPECT_EQ(s.err.str(), "torvenctl: Write: Are you sure?\n(Not asked: standard input is not a "
+                           "terminal. Taken as no.)\n");
     EXPECT_EQ(in.tellg(), 0) << "nothing read from a pipe";
 }
 
@@ -119,7 +121,7 @@ TEST(TerminalView, TheWriteReportIsTheCountThenTheOffsetsOnALineOfTheirOwn) {
     Streams s;
     cli::Console console(s.out, s.err, false);
     cli::TerminalView view(console);
-    view.ReportWrite({0x05, 0x1A});
+    view.ReportWrite({.badOffsets = {0x05, 0x1A}});
     view.ReportWrite({});
     EXPECT_EQ(s.out.str(), "Writing is finished. Number of errors=2\n05 1A\n"
                            "Writing is finished. Number of errors=0\n");

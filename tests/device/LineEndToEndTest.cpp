@@ -19,7 +19,7 @@ using seams::MsgStyle;
 
 namespace {
 // Fast enough for a test, and the line still paced as a real one.
-const std::string kSpeed = "50";
+const std::string kSpeed = kWritingSpeed;
 
 const std::string kNotRespond = BoxEntry(MsgStyle::Critical, "", "MCU not respond");
 

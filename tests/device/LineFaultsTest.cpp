@@ -16,7 +16,7 @@ using seams::MsgAnswer;
 using seams::MsgStyle;
 
 namespace {
-const std::string kSpeed = "50";
+const std::string kSpeed = kWritingSpeed;
 const auto kUnit = Ramp(256, 0x30);
 
 struct Line {

@@ -183,8 +183,7 @@ CellWrites(const std::vector<std::pair<std::uint8_t, std::uint8_t>>& changes,
                                       "progress 0"};
     for (std::size_t i = 0; i < changes.size() && i <= answered; ++i) {
         const auto [offset, value] = changes[i];
-        for (std::uint8_t byte :
-             {device::kCellCommand, offset, device::CellCheck(offset, value), value}) {
+        for (std::uint8_t byte : device::FrameFor(offset, value)) {
             steps.push_back(Send(byte));
         }
         if (i < answered) {
@@ -201,30 +200,27 @@ std::vector<std::string> Verify(const std::string& report) {
     return steps;
 }
 
+const std::string kNotFastQuestion =
+    "The unit did not answer as the fast loader (it was reset and booted with the standard "
+    "loader since, or by another program). OK writes all 256 cells as usual, with the standard "
+    "loader; Cancel writes nothing.";
+
 std::vector<std::string> FallBackToWrite() {
-    std::vector<std::string> steps = {
-        "close",
-        "progress 0",
-        BoxEntry(
-            MsgStyle::Information, "Write",
-            "The unit did not answer as the fast loader (it was booted with the standard "
-            "loader, by another program, or reset since). All 256 cells are written as usual."),
-        "status Writing...",
-        "open COM1",
-        "max 256",
-        "progress 0",
-        Send(0x57)};
+    std::vector<std::string> steps = {"close",
+                                      "progress 0",
+                                      BoxEntry(MsgStyle::OkCancel, "Write", kNotFastQuestion),
+                                      "status Writing...",
+                                      "open COM1",
+                                      "max 256",
+                                      "progress 0",
+                                      Send(0x57)};
     Append(steps, WriteTransfer(256));
     Append(steps, {"close", "report", "status "});
     return steps;
 }
 
-std::vector<std::string> Resync(std::uint8_t offset, std::uint8_t value) {
-    std::vector<std::string> steps;
-    for (std::uint8_t byte : device::ResyncBytes(offset, value)) {
-        steps.push_back(Send(byte));
-    }
-    return steps;
+std::vector<std::string> Resync() {
+    return {Send(device::kResyncByte), Send(device::kResyncByte)};
 }
 
 const std::vector<std::string> kBootReady = {BoxEntry(MsgStyle::Information, "", "MCU is ready"),
@@ -370,7 +366,7 @@ std::vector<Case> Cases() {
          Command::FastWrite,
          FastUnit(),
          device::Outcome::Done,
-         Joined({FastStart(), CellWrites(kFourChanges, 4), Verify("report")}),
+         Joined({FastStart(), CellWrites(kFourChanges, 4), Verify("report | written 00 52 57 FF")}),
          WithChanges(kFourChanges),
          {},
          {},
@@ -379,7 +375,7 @@ std::vector<Case> Cases() {
          Command::FastWrite,
          FastUnit(),
          device::Outcome::Done,
-         Joined({FastStart(), Verify("report")}),
+         Joined({FastStart(), Verify("report | written")}),
          kUnit,
          {},
          {},
@@ -388,7 +384,8 @@ std::vector<Case> Cases() {
          Command::FastWrite,
          FastUnit([](UnitSetup& u) { u.stuckCells = {0x52}; }),
          device::Outcome::Done,
-         Joined({FastStart(), CellWrites(kFourChanges, 4), Verify("report 52")}),
+         Joined({FastStart(), CellWrites(kFourChanges, 4),
+                 Verify("report 52 | written 00 52 57 FF")}),
          WithChanges(kFourChanges, {0x52}),
          {0x52},
          {},
@@ -402,9 +399,10 @@ std::vector<Case> Cases() {
          {}},
         {"FastWriteUnitFallsSilentMidway",
          Command::FastWrite,
-         FastUnit([](UnitSetup& u) { u.silentAfter = 256 + 1 + 2; }),
+         // The read, the identification's two bytes, two cells' answers.
+         FastUnit([](UnitSetup& u) { u.silentAfter = 256 + 2 + 2 * 2; }),
          device::Outcome::Silent,
-         Joined({FastStart(), CellWrites(kFourChanges, 2), Resync(0x57, 0x52), NoAnswer("Write")}),
+         Joined({FastStart(), CellWrites(kFourChanges, 2), Resync(), NoAnswer("Write")}),
          WithChanges({kFourChanges[0], kFourChanges[1], kFourChanges[2]}),
          {},
          {},
@@ -414,11 +412,7 @@ std::vector<Case> Cases() {
          Unit(true),
          device::Outcome::Cancelled,
          Joined({FastStart(),
-                 {"close", "progress 0",
-                  BoxEntry(MsgStyle::Information, "Write",
-                           "The unit did not answer as the fast loader (it was booted with the "
-                           "standard loader, by another program, or reset since). All 256 cells "
-                           "are written as usual."),
+                 {"close", "progress 0", BoxEntry(MsgStyle::OkCancel, "Write", kNotFastQuestion),
                   "status "}}),
          kUnit,
          {},
@@ -463,7 +457,7 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
         outcome = commands.Boot(device::Loader::Fast);
         break;
     case Command::FastWrite: {
-        const auto result = commands.FastWrite(image);
+        const auto result = commands.ReadThenWrite(image, {device::Loader::Fast});
         outcome = result.outcome;
         EXPECT_EQ(result.badOffsets, c.badOffsets);
         if (outcome == device::Outcome::Done) {
@@ -583,10 +577,13 @@ TEST(DeviceCommandsOnEitherLine, AFastWriteWhoseBackupCannotBeKeptWritesNothing)
         device::DeviceImage image;
         const auto changed = WithChanges(kFourChanges);
         std::copy(changed.begin(), changed.end(), image.begin());
-        EXPECT_EQ(commands.FastWrite(image).outcome, device::Outcome::NotKept);
+        EXPECT_EQ(commands.ReadThenWrite(image, {device::Loader::Fast}).outcome,
+                  device::Outcome::NotKept);
         EXPECT_EQ(window.keptContent, kUnit) << "what it was asked to keep: the unit's content";
         auto expected = FastStart();
-        expected.erase(expected.end() - 4, expected.end()); // no identification either
+        // No identification either.
+        expected.erase(expected.end() - static_cast<std::ptrdiff_t>(device::kIdentification.size()),
+                       expected.end());
         Append(expected, {"close", "progress 0", "status "});
         EXPECT_EQ(log, expected) << BackendName(backend);
         EXPECT_EQ(unit->eeprom(), kUnit);

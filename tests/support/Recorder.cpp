@@ -37,10 +37,22 @@ std::optional<std::string> Recorder::ShowDeviceImage(std::span<const std::uint8_
     return refuseDeviceImage;
 }
 
-void Recorder::ReportWrite(const std::vector<int>& badOffsets) {
+void Recorder::ReportWrite(const seams::WriteSummary& summary) {
     std::string entry = "report";
-    for (int offset : badOffsets) {
+    for (int offset : summary.badOffsets) {
         entry += " " + image::HexByte(static_cast<std::uint8_t>(offset));
+    }
+    if (summary.cellByCell) {
+        entry += " | written";
+        for (int offset : summary.written) {
+            entry += " " + image::HexByte(static_cast<std::uint8_t>(offset));
+        }
+        if (!summary.changedUnwritten.empty()) {
+            entry += " | changed";
+            for (int offset : summary.changedUnwritten) {
+                entry += " " + image::HexByte(static_cast<std::uint8_t>(offset));
+            }
+        }
     }
     log_.push_back(entry);
 }

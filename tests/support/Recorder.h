@@ -23,7 +23,7 @@ public:
     void SetDeviceCommandsEnabled(bool enabled) override;
     void ShowImage() override;
     std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) override;
-    void ReportWrite(const std::vector<int>& badOffsets) override;
+    void ReportWrite(const seams::WriteSummary& summary) override;
     bool KeepUnitContent(std::span<const std::uint8_t> bytes) override;
     seams::MsgAnswer show(const std::string& text, seams::MsgStyle style,
                           const std::string& title) override;

@@ -12,6 +12,11 @@
 
 namespace testing_support {
 
+// How long a scripted unit takes to program a cell before its echo: the
+// standard loader's two delays at 2 MHz. An echo much sooner would be one no
+// unit can send, which the programmer refuses.
+inline constexpr std::chrono::milliseconds kCellTime{526};
+
 // A serial line in virtual time. The device side is a script: a responder
 // called for every byte sent, which schedules the bytes the "device" answers
 // and when they arrive. Waiting advances the virtual clock to the next

@@ -10,6 +10,12 @@
 
 namespace testing_support {
 
+// The simulator's --speed for tests that write: the unit's 2 MHz at 25 times
+// real time programs a cell in 21 ms, as the fastest part the EEPROM allows.
+// The programmer takes an echo sooner than that for a byte the line made up,
+// so a faster simulated unit would only ever be refused.
+inline constexpr const char* kWritingSpeed = "25";
+
 // The simulated microcontroller as a separate process serving a
 // pseudo-terminal, started with the given options and "--save eepromFile".
 // Its error output is the test's. Stopped when the object goes, which writes

@@ -34,10 +34,9 @@ public:
 
 private:
     static constexpr std::chrono::microseconds kCharacter{1042};
-    static constexpr std::chrono::milliseconds kCellTime{526};
     static constexpr std::chrono::milliseconds kLoaderStart{1};
 
-    enum class State { Bootstrap, CommandLoop, Writing, CellOffset, CellCheck, CellValue, Dead };
+    enum class State { Bootstrap, CommandLoop, Writing, FramePairD, FramePairC, Dead };
 
     void take(std::uint8_t byte) {
         if (state_ == State::Dead || setup_.noBootstrap) {
@@ -57,31 +56,21 @@ private:
                 for (std::uint8_t cell : cells_) {
                     send(cell, kCharacter);
                 }
-            } else if (byte == device::kWriteCommand) {
+            } else if (!fast_ && byte == device::kWriteCommand) {
                 state_ = State::Writing;
                 writing_ = 0;
-            } else if (fast_ && byte == device::kCellCommand) {
-                state_ = State::CellOffset;
+            } else if (fast_ && byte == device::kFrameMarker) {
+                state_ = State::FramePairD;
+                pair_ = 0;
+                frame_ = 0;
             }
             break;
-        case State::CellOffset:
-            cellOffset_ = byte;
-            state_ = State::CellCheck;
+        case State::FramePairD:
+            pairD_ = byte;
+            state_ = State::FramePairC;
             break;
-        case State::CellCheck:
-            cellCheck_ = byte;
-            state_ = State::CellValue;
-            break;
-        case State::CellValue:
-            state_ = State::CommandLoop;
-            if ((cellOffset_ ^ cellCheck_ ^ byte) != 0xFF) {
-                send(device::kCellRefused, kCharacter);
-                break;
-            }
-            if (setup_.stuckCells.count(cellOffset_) == 0) {
-                cells_[cellOffset_] = byte;
-            }
-            send(cells_[cellOffset_], kCellTime);
+        case State::FramePairC:
+            takePairCheck(byte);
             break;
         case State::Writing: {
             auto& cell = cells_[static_cast<std::size_t>(writing_)];
@@ -97,6 +86,28 @@ private:
         case State::Dead:
             break;
         }
+    }
+
+    // The fast loader's rule for a pair: the check inverts the nibble, and the
+    // pair carries its tag; anything else is refused at once.
+    void takePairCheck(std::uint8_t c) {
+        state_ = State::CommandLoop;
+        const auto d = static_cast<std::uint8_t>(c ^ device::kPairCheck);
+        if (d != pairD_ || (d & 0x87) != (0x80 | pair_)) {
+            send(device::kFrameRefused, kCharacter);
+            return;
+        }
+        frame_ = static_cast<std::uint16_t>(frame_ << 4 | ((d >> 3) & 0x0F));
+        if (++pair_ < 4) {
+            state_ = State::FramePairD;
+            return;
+        }
+        const auto offset = static_cast<std::uint8_t>(frame_ >> 8);
+        if (setup_.stuckCells.count(offset) == 0) {
+            cells_[offset] = static_cast<std::uint8_t>(frame_);
+        }
+        send(cells_[offset], kCellTime);
+        send(offset, kCharacter);
     }
 
     // One byte of the unit's, `delay` after the previous one, with what the
@@ -139,8 +150,9 @@ private:
     State state_ = State::Bootstrap;
     std::vector<std::uint8_t> upload_;
     bool fast_ = false;
-    std::uint8_t cellOffset_ = 0;
-    std::uint8_t cellCheck_ = 0;
+    std::uint8_t pairD_ = 0;
+    int pair_ = 0;
+    std::uint16_t frame_ = 0;
     int writing_ = 0;
     std::uint64_t sent_ = 0;
     bool firstSent_ = false;

@@ -26,6 +26,7 @@ struct WindowOnLine {
         services.messages = &messages;
         services.workFile = workFile;
         services.interrupted = &interrupted;
+        services.booted = &booted;
         services.portList = &portList;
         form = std::make_unique<app::Form1>(services);
         form->Form_Load();
@@ -33,6 +34,7 @@ struct WindowOnLine {
 
     device::PortMap ports;
     device::SerialPort port;
+    device::BootedLoadersInMemory booted;
     device::InterruptedWriteFolder interrupted;
     FakePortList portList;
     std::vector<std::string> log;
