@@ -39,6 +39,8 @@ unset QT_QPA_PLATFORM
 export TMPDIR=$work
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The simulated units' backups, notes and history are not the user's.
+export XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
 # The simulator notes each EEPROM save on its error output; only the
 # benchmark's own words belong in the report.
 status=0

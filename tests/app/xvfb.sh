@@ -18,6 +18,10 @@ unset QT_QPA_PLATFORM
 work=$(mktemp -d)
 trap 'kill -KILL $(jobs -p) 2>/dev/null || true; wait || true; rm -rf "$work"' EXIT
 export TMPDIR=$work
+# Backups, notes of unfinished writes, the history and settings go to the
+# user's folders: in a test, folders of its own, so that nothing a test
+# leaves there meets another one, or the user's.
+export XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
 
 fail() {
     echo "FAIL: $*" >&2
