@@ -2,11 +2,13 @@
 
 #include "files/RecordError.h"
 #include "files/RecordLine.h"
-#include "image/WorkImage.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,21 +17,26 @@ namespace files {
 
 namespace {
 
-bool IsTextByte(std::uint8_t byte) {
-    return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\r' || byte == '\n';
+// UTF-8, ASCII included, with no control character but tab and the line ends:
+// what an editor saves. Few raw images pass: an erased cell reads 0xFF, which
+// UTF-8 never holds, and binary data is full of control bytes.
+bool IsText(std::span<const std::uint8_t> content) {
+    const bool controls = std::any_of(content.begin(), content.end(), [](std::uint8_t b) {
+        return (b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F;
+    });
+    if (controls) {
+        return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Decoding is what finds a faulty sequence; the text itself is not needed.
+    const QString decoded =
+        decoder.decode(QByteArrayView(content.data(), static_cast<qsizetype>(content.size())));
+    return !decoder.hasError();
 }
 
-// The line end is looked for on the first line only, so a long raw file costs
-// no more than a short one.
-TextLine FirstLine(std::span<const std::uint8_t> content) {
-    const auto end = std::find_if(content.begin(), content.end(),
-                                  [](std::uint8_t b) { return b == '\r' || b == '\n'; });
-    const auto lines = SplitLines(content.first(static_cast<std::size_t>(end - content.begin())));
-    return lines.empty() ? TextLine{1, {}} : lines.front();
-}
-
-// The format a line begins like, before any of it is checked.
-ImageFormat LooksLike(std::string_view text) {
+// The format the line's mark names (':', or 'S' and a digit), before any of
+// the rest is looked at.
+ImageFormat MarkedAs(std::string_view text) {
     if (text.starts_with(':')) {
         return ImageFormat::IntelHex;
     }
@@ -52,47 +59,47 @@ bool IsCompleteRecord(const TextLine& line, ImageFormat format) {
     }
 }
 
-// The format of a file every line of which, blank ones aside, is a complete
-// record of the kind its first one begins like; Raw for anything else.
-ImageFormat RecordsThroughout(std::span<const std::uint8_t> content) {
-    ImageFormat format = ImageFormat::Raw;
-    for (const auto& line : SplitLines(content)) {
-        if (line.text.empty()) {
-            continue;
-        }
-        if (format == ImageFormat::Raw) {
-            format = LooksLike(line.text);
-            if (format == ImageFormat::Raw) {
-                return ImageFormat::Raw;
-            }
-        }
-        if (!IsCompleteRecord(line, format)) {
-            return ImageFormat::Raw;
-        }
+// See DetectImageFormat: the mark, then a length or count byte the line is
+// exactly as long as.
+ImageFormat ShapedLikeARecord(std::string_view text) {
+    const ImageFormat format = MarkedAs(text);
+    if (format == ImageFormat::Raw) {
+        return format;
     }
-    return format;
+    const bool intel = format == ImageFormat::IntelHex;
+    const auto digits = text.substr(intel ? 1 : 2);
+    unsigned stated = 0;
+    if (digits.size() < 2 ||
+        std::from_chars(digits.data(), digits.data() + 2, stated, 16).ptr != digits.data() + 2) {
+        return ImageFormat::Raw;
+    }
+    if (intel) {
+        // The length byte counts the data; length, address, type and checksum come with it.
+        return digits.size() == 2 * (stated + 5) ? format : ImageFormat::Raw;
+    }
+    // The count byte counts the bytes after it: at least a 16-bit address and the checksum.
+    return stated >= 3 && digits.size() == 2 * (stated + 1) ? format : ImageFormat::Raw;
 }
 
 } // namespace
 
 ImageFormat DetectImageFormat(std::span<const std::uint8_t> content) {
-    // A raw image's own length: its bytes can be anything, so only a file
-    // that can be nothing but records is read as records.
-    if (content.size() == image::WorkImage::kSize) {
-        return RecordsThroughout(content);
-    }
-    const TextLine first = FirstLine(content);
-    const ImageFormat begun = LooksLike(first.text);
-    if (begun != ImageFormat::Raw && IsCompleteRecord(first, begun)) {
-        return begun;
-    }
-    if (!std::all_of(content.begin(), content.end(), IsTextByte)) {
+    const auto lines = SplitLines(content);
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](const TextLine& line) { return !line.text.empty(); });
+    if (first == lines.end()) {
         return ImageFormat::Raw;
     }
-    // Text throughout: the first line that is not blank tells what it was meant to be.
-    for (const auto& line : SplitLines(content)) {
-        if (!line.text.empty()) {
-            return LooksLike(line.text);
+    if (const auto marked = MarkedAs(first->text);
+        marked != ImageFormat::Raw && IsCompleteRecord(*first, marked)) {
+        return marked;
+    }
+    if (!IsText(content)) {
+        return ImageFormat::Raw;
+    }
+    for (const auto& line : lines) {
+        if (const auto shaped = ShapedLikeARecord(line.text); shaped != ImageFormat::Raw) {
+            return shaped;
         }
     }
     return ImageFormat::Raw;

@@ -9,21 +9,33 @@ namespace files {
 // What an image file holds.
 enum class ImageFormat { Raw, IntelHex, SRecords };
 
-// Decides from the content alone; the file's name plays no part.
+// Decides from the content alone; the file's name and length play no part.
+// Lines are split at LF, CR LF or CR; a UTF-8 byte-order mark at the start
+// and the spaces and tabs at either end of a line are dropped, and lines left
+// empty are skipped.
 //
-// Content of exactly 256 bytes, a raw image's own length, is Intel HEX or
-// S-records only when every line of it that is not blank is a complete,
-// correct record of the format its first one begins like; anything else of
-// that length is a raw image, whatever its first byte.
+// The content is Intel HEX or S-records when
+// - its first line is a complete, correct record of either, or
+// - it is text throughout and one of its lines is record-looking; the first
+//   such line names the format. The decoder then refuses the file at its
+//   first faulty line, be it a damaged record, a comment or a note, instead
+//   of its characters reaching the EEPROM as a raw image would.
+// Anything else is a raw image.
 //
-// Content of any other length is Intel HEX or S-records when its first line
-// is a complete, correct record of that format. It is also taken as that
-// format, so that the decoder refuses it with the faulty line, when every
-// byte of it is text and its first line that is not blank begins like a
-// record (':', or 'S' and a digit): that is a damaged record file, and
-// reading it as a raw image would put its characters into the EEPROM
-// unnoticed. Anything else is a raw image. (An EEPROM image practically always
-// holds bytes no text has: an erased cell reads 0xFF.)
+// Text is UTF-8 (ASCII included) with no control character but tab, CR and
+// LF. A raw image practically never is: an erased cell reads 0xFF, which
+// UTF-8 never holds, and data is full of control bytes. So a raw image of
+// any length, however many ':' or 'S' bytes it holds, stays raw unless its
+// first line really is a record.
+//
+// A line is record-looking when it begins with ':', or 'S' and a digit,
+// then two hexadecimal digits, and is exactly as long as a record whose
+// length or count byte they spell: ':' and 2 digits for each of the length,
+// address (2), type, data and checksum bytes (Intel HEX); 'S', the digit and
+// 2 for each of the count byte and the bytes it counts, at least 3 of them
+// (S-records). The rest is not looked at, so a record with a bad checksum or
+// a letter for a digit is record-looking and refused for it. A line of a
+// printable raw image, such as ':' and 255 '0's, or "S100", is not.
 ImageFormat DetectImageFormat(std::span<const std::uint8_t> content);
 
 // What Save As writes. The S-record forms differ in their address field: 16

@@ -13,11 +13,12 @@ namespace files {
 // or by offset ($0000-$00FF); the first data byte decides which for the whole
 // file. Cells no record fills hold 0xFF.
 //
-// Blank lines are skipped; start-address and header records are checked and
-// then ignored. The file must close with an end record (01; S7, S8 or S9),
-// and nothing but blank lines may follow it: only the end record tells a
-// complete file from one cut short, which would otherwise leave 0xFF where
-// data was meant to be.
+// A UTF-8 byte-order mark, blank lines and the spaces and tabs around a line
+// are skipped; start-address and header records are checked and then
+// ignored. The file must close with an end record (01; S7, S8 or S9), and
+// nothing but blank lines may follow it: only the end record tells a complete
+// file from one cut short, which would otherwise leave 0xFF where data was
+// meant to be.
 //
 // Throws RecordError, with the line and the reason, for a malformed line, a
 // bad checksum, an unknown record type, data outside both address ranges or

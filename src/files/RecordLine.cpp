@@ -3,8 +3,10 @@
 #include "files/RecordError.h"
 #include "image/HexText.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace files {
 
@@ -23,12 +25,18 @@ int DigitValue(char c) {
     return -1;
 }
 
-std::string Shown(char c) {
+bool IsPrintable(char c) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
+    return byte >= 0x20 && byte < 0x7F;
+}
+
+// A character of the line as a message can show it: a byte that is no
+// printable character would garble the message, so it is shown by value.
+std::string Shown(char c) {
+    if (IsPrintable(c)) {
         return std::string("'") + c + "'";
     }
-    return "byte $" + image::HexByte(byte);
+    return "byte $" + image::HexByte(static_cast<std::uint8_t>(c));
 }
 
 // The bytes spelled by the line's hex digits from `from` on.
@@ -37,7 +45,7 @@ std::vector<std::uint8_t> LineBytes(const TextLine& line, std::size_t from) {
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (DigitValue(digits[i]) < 0) {
             throw RecordError(line.number, Shown(digits[i]) + " at column " +
-                                               std::to_string(from + i + 1) +
+                                               std::to_string(line.indent + from + i + 1) +
                                                " is not a hexadecimal digit");
         }
     }
@@ -82,12 +90,15 @@ constexpr int kSRecordAddressBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 // Data bytes an Intel HEX record of each type must hold; -1 for any number.
 constexpr int kIntelHexDataBytes[6] = {-1, 0, 2, 4, 2, 4};
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kBlanks = " \t";
+
 } // namespace
 
 std::vector<TextLine> SplitLines(std::span<const std::uint8_t> content) {
     const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
     std::vector<TextLine> lines;
-    std::size_t start = 0;
+    std::size_t start = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         std::size_t next = end;
@@ -99,9 +110,10 @@ std::vector<TextLine> SplitLines(std::span<const std::uint8_t> content) {
             next = end + 1;
         }
         auto line = text.substr(start, end - start);
-        const auto last = line.find_last_not_of(" \t");
-        line = line.substr(0, last == std::string_view::npos ? 0 : last + 1);
-        lines.push_back({static_cast<int>(lines.size()) + 1, line});
+        const auto first = std::min(line.find_first_not_of(kBlanks), line.size());
+        const auto last = line.find_last_not_of(kBlanks);
+        line = line.substr(first, last == std::string_view::npos ? 0 : last + 1 - first);
+        lines.push_back({static_cast<int>(lines.size()) + 1, line, first});
         start = next;
     }
     return lines;
@@ -142,10 +154,16 @@ Record ParseSRecordLine(const TextLine& line) {
     if (line.text.empty() || line.text[0] != 'S') {
         throw RecordError(line.number, "not an S-record (it does not start with 'S')");
     }
-    const char typeDigit = line.text.size() > 1 ? line.text[1] : ' ';
+    if (line.text.size() < 2) {
+        throw RecordError(line.number, "no record type after the 'S'");
+    }
+    const char typeDigit = line.text[1];
     const int type = typeDigit - '0';
     if (type < 0 || type > 9 || kSRecordAddressBytes[type] == 0) {
-        throw RecordError(line.number, "unknown record type S" + std::string(1, typeDigit));
+        throw RecordError(line.number,
+                          IsPrintable(typeDigit)
+                              ? "unknown record type S" + std::string(1, typeDigit)
+                              : "unknown record type: " + Shown(typeDigit) + " after the 'S'");
     }
     const auto bytes = LineBytes(line, 2);
     if (bytes.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -7,15 +8,18 @@
 
 namespace files {
 
-// One line of a text image file, without its line end and trailing blanks.
+// One line of a text image file, without its line end and the blanks at
+// either end.
 struct TextLine {
     int number; // counted from 1
     std::string_view text;
+    std::size_t indent = 0; // blanks dropped before the text, for the columns
 };
 
 // Splits at LF, CR LF or a lone CR, so files from any platform count their
 // lines the way an editor shows them. A line end at the very end of the
-// content starts no further line.
+// content starts no further line. A UTF-8 byte-order mark at the start, which
+// some editors write and none shows, is dropped without counting as a column.
 std::vector<TextLine> SplitLines(std::span<const std::uint8_t> content);
 
 // One record as its line states it. Its digits, length and checksum have been

@@ -4,7 +4,8 @@
 
 namespace image {
 
-// The platform's temporary folder (TMPDIR, else /tmp).
+// The temporary folder: $TMPDIR when it names a folder, else /tmp. No other
+// variable (TMP, TEMP, TEMPDIR) plays a part.
 std::filesystem::path GetTempDir();
 
 // polo.tmp in the temporary folder: the one name the working file has, shared

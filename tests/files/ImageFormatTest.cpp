@@ -11,6 +11,7 @@
 using files::ImageFormat;
 using files::SaveFormat;
 using testing_support::DataFile;
+using testing_support::Over;
 using testing_support::Ramp;
 using testing_support::TextBytes;
 
@@ -19,12 +20,6 @@ namespace {
 std::vector<std::uint8_t> Joined(std::string_view head, std::vector<std::uint8_t> tail) {
     auto bytes = TextBytes(head);
     bytes.insert(bytes.end(), tail.begin(), tail.end());
-    return bytes;
-}
-
-std::vector<std::uint8_t> WithByte(std::vector<std::uint8_t> bytes, std::size_t at,
-                                   std::uint8_t value) {
-    bytes.at(at) = value;
     return bytes;
 }
 
@@ -47,30 +42,52 @@ std::vector<Content> Contents() {
         {"ImageStartingWithS1", Joined("S1", Ramp(254, 0x30)), ImageFormat::Raw},
         {"ImageStartingWithAnSRecordThenBinary", Joined("S9030000FC\n", {0x00, 0xFF, 0x0A}),
          ImageFormat::SRecords},
-        {"TextNoteStartingWithS", TextBytes("Setup notes\n:00000001FF\n"), ImageFormat::Raw},
-        {"TextNotStartingLikeARecord", TextBytes("hello\n:00000001FF\n"), ImageFormat::Raw},
+        // Record lines among other text: refused at the first line that is
+        // not a record, never programmed as characters.
+        {"RecordsAfterANoteStartingWithS", TextBytes("Setup notes\n:00000001FF\n"),
+         ImageFormat::IntelHex},
+        {"RecordsAfterACommentLine", TextBytes("; unit 0417\nS9030000FC\n"), ImageFormat::SRecords},
+        {"RecordsAfterANoteInUtf8", TextBytes("; r\xC3\xA9glage\n:00000001FF\n"),
+         ImageFormat::IntelHex},
+        {"TextWithoutARecord", TextBytes("hello\n:0000\nS1 notes\n"), ImageFormat::Raw},
         {"IntelFile", TextBytes(":00000001FF\n"), ImageFormat::IntelHex},
         {"IntelAfterBlankLines", TextBytes("\r\n\n:00000001FF\n"), ImageFormat::IntelHex},
+        {"IntelAfterAByteOrderMark", TextBytes("\xEF\xBB\xBF:00000001FF\n"), ImageFormat::IntelHex},
+        {"IntelIndented", TextBytes(" \t :00000001FF\n"), ImageFormat::IntelHex},
         {"SRecordFile", TextBytes("S9030000FC"), ImageFormat::SRecords},
         // Damaged text files are taken as what they were meant to be, so the
         // decoder refuses them instead of their characters reaching the EEPROM.
         {"DamagedIntelText", TextBytes(":0304000012345600\n:00000001FF\n"), ImageFormat::IntelHex},
         {"DamagedSRecordText", TextBytes("S1zz\nS9030000FC\n"), ImageFormat::SRecords},
-        // 256 bytes, a raw image's own length, are raw unless they can be
-        // nothing but records.
+        {"DamagedIntelTextAfterAByteOrderMark", TextBytes("\xEF\xBB\xBF  :0304000012345600\n"),
+         ImageFormat::IntelHex},
+        // 256 bytes, a raw image's own length, are told apart like any other:
+        // a raw image stays raw unless its first line is a record, or it is
+        // text throughout and holds a line shaped like one.
         {"PrintableImageStartingWithColon", Joined(":", std::vector<std::uint8_t>(255, 'x')),
          ImageFormat::Raw},
-        {"ImageStartingWithARecordThenBinary",
-         Joined(":00000001FF\n", {erased.begin() + 12, erased.end()}), ImageFormat::Raw},
+        {"PrintableImageOfHexDigitsAfterAColon", TextBytes(":" + std::string(255, '0')),
+         ImageFormat::Raw},
+        {"PrintableImageOfColonsAndSDigits",
+         Over(std::vector<std::uint8_t>(256, 'S'), 0, "S1:S9 ok\n:10 S5:\nS100\nS1000000\n"),
+         ImageFormat::Raw},
+        {"ErasedImageHoldingARecordLater", Over(erased, 100, "\n:00000001FF\n"), ImageFormat::Raw},
+        {"ErasedImageStartingWithARecordLineWithABadChecksum", Over(erased, 0, ":00000001FE\n"),
+         ImageFormat::Raw},
+        {"ErasedImageStartingWithARecordLineRunIntoBinary", Over(erased, 0, ":00000001FF"),
+         ImageFormat::Raw},
+        {"ErasedImageStartingWithBlankLinesAndS1", Over(erased, 0, "\r\n \tS1"), ImageFormat::Raw},
+        {"ImageStartingWithARecordThenBinary", Over(erased, 0, ":00000001FF\n"),
+         ImageFormat::IntelHex},
         {"IntelRecordsOf256Bytes", DataFile("ramp-256-bytes.hex"), ImageFormat::IntelHex},
         {"SRecordsOf256Bytes", DataFile("ramp-256-bytes.s19"), ImageFormat::SRecords},
-        {"IntelRecordsOf256BytesOneWithABadChecksum",
-         WithByte(DataFile("ramp-256-bytes.hex"), 42, '5'), ImageFormat::Raw},
+        {"IntelRecordsOf256BytesOneWithABadChecksum", Over(DataFile("ramp-256-bytes.hex"), 42, "5"),
+         ImageFormat::IntelHex},
         {"IntelRecordsOf256BytesOneWithALetterForADigit",
-         WithByte(DataFile("ramp-256-bytes.hex"), 100, 'x'), ImageFormat::Raw},
+         Over(DataFile("ramp-256-bytes.hex"), 100, "x"), ImageFormat::IntelHex},
         {"SRecordsOf256BytesEndingInAnIntelRecord",
          Joined(std::string(245 - 11, '\n') + "S9030000FC\n", TextBytes(":00000001FF")),
-         ImageFormat::Raw},
+         ImageFormat::SRecords},
         {"IntelEndRecordOf256BytesAfterBlankLines",
          TextBytes(std::string(244, '\n') + ":00000001FF\n"), ImageFormat::IntelHex},
     };
@@ -89,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Contents, ContentFormat, testing::ValuesIn(Contents()),
 
 class RecordThenBinary : public testing::TestWithParam<std::size_t> {};
 
-// Of any length but an image's own, a valid first record makes the file
-// records, and the binary after it is refused rather than read as raw.
+// Of any length, an image's own included, a valid first record makes the
+// file records, and the binary after it is refused rather than read as raw.
 TEST_P(RecordThenBinary, IsRefusedAtTheSecondLine) {
     const auto content = Joined(":00000001FF\n", std::vector<std::uint8_t>(GetParam() - 12, 0xFF));
     ASSERT_EQ(files::DetectImageFormat(content), ImageFormat::IntelHex);
@@ -102,7 +119,7 @@ TEST_P(RecordThenBinary, IsRefusedAtTheSecondLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, RecordThenBinary, testing::Values(13u, 255u, 257u, 1000u));
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordThenBinary, testing::Values(13u, 255u, 256u, 257u, 1000u));
 
 class SaveName : public testing::TestWithParam<std::pair<const char*, SaveFormat>> {};
 

@@ -157,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenedFile{"IntelHexFromAnotherTool", DataFile("ramp-crlf-start.hex"),
                                Ramp(256)},
                     OpenedFile{"SRecords", DataFile("ramp.s28"), Ramp(256)},
+                    // As an editor may save it: a byte-order mark, a blank line, indented lines.
+                    OpenedFile{"SRecordsWithAByteOrderMarkAndIndent",
+                               DataFile("ramp-bom-indented.s19"), Ramp(256)},
                     OpenedFile{"IntelHexOfTwoBytesByOffset",
                                TextBytes(":02000000AA55FF\r\n:00000001ff\r\n\r\n"),
                                [] {

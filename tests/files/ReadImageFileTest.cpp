@@ -8,6 +8,7 @@
 
 using files::ImageFormat;
 using testing_support::DataFile;
+using testing_support::Over;
 using testing_support::Ramp;
 using testing_support::TempFolder;
 using testing_support::TextBytes;
@@ -114,6 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
                     // for what the records say.
                     Refused{"IntelOf256BytesOverlapping", DataFile("overlap-256-bytes.hex"),
                             "line 6: data at $0440 is $99, but line 5 put $40 there"},
+                    // A raw image's length is no reason to take damaged records as raw.
+                    Refused{"IntelOf256BytesWithABadChecksum",
+                            Over(DataFile("ramp-256-bytes.hex"), 42, "5"),
+                            "line 1: bad checksum (the record says $75, its bytes give $74)"},
+                    Refused{"IntelOf256BytesWithATextTail",
+                            Over(DataFile("ramp-256-bytes.hex"), 244, "Checked: ok\n"),
+                            "line 7: not an Intel HEX record (it does not start with ':')"},
+                    Refused{"SRecordsOf256BytesWithATextTail",
+                            Over(DataFile("ramp-256-bytes.s19"), 245, "checked ok\n"),
+                            "line 6: not an S-record (it does not start with 'S')"},
+                    Refused{"IntelAfterAComment",
+                            TextBytes("; unit 0417\n:0300000012345661\n:00000001FF\n"),
+                            "line 1: not an Intel HEX record (it does not start with ':')"},
                     Refused{"IntelPastTheTextLimit", RecordsThenBlankLines(kPastTheLimit),
                             "it begins as Intel HEX but is " + std::to_string(kPastTheLimit) +
                                 " bytes long; a text image is at most 1 MiB"}),
