@@ -8,7 +8,6 @@
 #include "support/InChild.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -21,29 +20,6 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 
 namespace {
-// A time zone for the test's own process, put back afterwards.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (old_) {
-            ::setenv("TZ", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
 void AppendText(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
     out << text;
@@ -56,7 +32,7 @@ std::string Text(const std::filesystem::path& file) {
 } // namespace
 
 TEST(HistoryStore, AnEntryIsReadBackWithEveryFieldAndItsIdAndTimes) {
-    const TimeZone zone("EST5"); // UTC-05:00 all year
+    const ScopedVariable zone("TZ", "EST5"); // UTC-05:00 all year
     HistoryFolder folder;
     folder.keepRead("/dev/ttyS0", kNoonMay1 - 1h, Ramp(256));
 
