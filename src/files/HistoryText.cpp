@@ -8,7 +8,7 @@
 namespace files {
 
 namespace {
-constexpr std::size_t kLabelWidth = 14;
+constexpr std::size_t kLabelWidth = 15;
 
 std::string Line(const std::string& label, const std::string& value) {
     std::string line = label + ":";

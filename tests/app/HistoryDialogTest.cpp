@@ -132,15 +132,15 @@ TEST(HistoryDialog, ListsTheEntriesNewestFirstWithNoneChosen) {
 TEST(HistoryDialog, ChoosingAnEntryShowsItsDetailsAndWhereItDiffers) {
     Bench bench;
     bench.choose(bench.pcRead);
-    EXPECT_TRUE(Contains(bench.details(), "Entry:        " + bench.pcRead + "\n"));
-    EXPECT_TRUE(Contains(bench.details(), "Port:         device /dev/ttyS0\n"));
+    EXPECT_TRUE(Contains(bench.details(), "Entry:         " + bench.pcRead + "\n"));
+    EXPECT_TRUE(Contains(bench.details(), "Port:          device /dev/ttyS0\n"));
     EXPECT_EQ(bench.markedCells(), std::vector<std::string>{"1,0=EE"});
     EXPECT_EQ(bench.mapCaption(),
               "The entry's image where it differs from the working image: 1 byte of 256.");
     EXPECT_TRUE(bench.buttonsEnabled());
 
     bench.choose(bench.adapterRead);
-    EXPECT_TRUE(Contains(bench.details(), "Port:         device /dev/ttyUSB0\n"));
+    EXPECT_TRUE(Contains(bench.details(), "Port:          device /dev/ttyUSB0\n"));
     EXPECT_EQ(bench.markedCells(), (std::vector<std::string>{"3,3=00", "15,15=5A"}));
 
     // The same entry against another working image.
@@ -153,7 +153,7 @@ TEST(HistoryDialog, ChoosingAnEntryShowsItsDetailsAndWhereItDiffers) {
 TEST(HistoryDialog, AnEntryWithoutItsImageSaysWhyAndOffersNothing) {
     Bench bench;
     bench.choose(bench.write);
-    EXPECT_TRUE(Contains(bench.details(), "Command:      write\n"));
+    EXPECT_TRUE(Contains(bench.details(), "Command:       write\n"));
     EXPECT_FALSE(bench.buttonsEnabled());
     EXPECT_EQ(bench.mapCaption(), "This command kept no image.");
     auto* map = bench.child<QTableWidget>("map");
@@ -199,7 +199,7 @@ TEST(HistoryDialog, FiltersNarrowTheListByPortAndCommand) {
     bench.choose(bench.adapterRead);
     ports->setCurrentText("/dev/ttyUSB0");
     EXPECT_EQ(bench.listedIds(), (std::vector<std::string>{bench.adapterRead, bench.write}));
-    EXPECT_TRUE(Contains(bench.details(), "Entry:        " + bench.adapterRead + "\n"))
+    EXPECT_TRUE(Contains(bench.details(), "Entry:         " + bench.adapterRead + "\n"))
         << "the chosen entry stays chosen while it is listed";
 
     commands->setCurrentText("write");

@@ -184,16 +184,16 @@ TEST(TorvenctlShow, AnEntryInFullWithItsImage) {
     const auto lines = Lines(read.out);
     const std::string sha = files::Sha256Hex(Ramp(256, 2));
     for (const std::string& expected : std::vector<std::string>{
-             "Entry:        1",
-             "Time:         2024-04-30 12:00:00 +00:00 (2024-04-30T12:00:00.123Z)",
-             "Port:         device /dev/ttyS0", "Command:      read",
-             "After:        SHA-256 " + sha,
+             "Entry:         1",
+             "Time:          2024-04-30 12:00:00 +00:00 (2024-04-30T12:00:00.123Z)",
+             "Port:          device /dev/ttyS0", "Command:       read",
+             "After:         SHA-256 " + sha,
              "Image:", "0400: 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11",
              "04F0: F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF 00 01"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     }
     const bool namesBackup = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.starts_with("Backup:       read-") && line.ends_with(".bin, SHA-256 " + sha);
+        return line.starts_with("Backup:        read-") && line.ends_with(".bin, SHA-256 " + sha);
     });
     EXPECT_TRUE(namesBackup) << read.out;
 
@@ -201,12 +201,12 @@ TEST(TorvenctlShow, AnEntryInFullWithItsImage) {
     EXPECT_EQ(written.status, cli::ExitStatus::Ok);
     const auto writeLines = Lines(written.out);
     for (const std::string& expected : std::vector<std::string>{
-             "Program:      window",
-             "Port:         COM2, device /dev/ttyUSB0, by-id "
+             "Program:       window",
+             "Port:          COM2, device /dev/ttyUSB0, by-id "
              "/dev/serial/by-id/usb-FTDI_A10K3ZP-if00-port0",
-             "Loader:       fast", "Command:      write (fast write)",
-             "Written from: calibration.bin, SHA-256 " + std::string(64, 'c'), "Backup:       none",
-             "Cells written: 01 02 03 (3)", "Cells failed: 02 (1)"}) {
+             "Loader:        fast", "Command:       write (fast write)",
+             "Written from:  calibration.bin, SHA-256 " + std::string(64, 'c'), "Backup:        none",
+             "Cells written: 01 02 03 (3)", "Cells failed:  02 (1)"}) {
         EXPECT_NE(std::find(writeLines.begin(), writeLines.end(), expected), writeLines.end())
             << expected << "\n"
             << written.out;
