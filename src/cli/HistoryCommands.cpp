@@ -6,7 +6,6 @@
 #include "files/HistoryStore.h"
 #include "files/HistoryText.h"
 #include "files/HistoryTime.h"
-#include "files/KeepRule.h"
 #include "files/PruneBackups.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
@@ -119,22 +118,17 @@ ExitStatus HistoryCommands::history() {
 }
 
 ExitStatus HistoryCommands::prune() {
-    files::KeepRule rule;
-    try {
-        rule = files::ReadKeepRule();
-    } catch (const std::runtime_error& error) {
-        messages_.error(std::string(error.what()) + "; no backup was removed");
-        return ExitStatus::BadUsage;
-    }
     const files::Pruned pruned = files::PruneBackups(
-        backupFolder_, rule, std::chrono::system_clock::now(), files::history::kTorvenctl);
+        backupFolder_, std::chrono::system_clock::now(), files::history::kTorvenctl);
     for (const std::string& name : pruned.removed) {
         console_.out() << "Removed " << (backupFolder_ / name).string() << '\n';
     }
-    console_.out() << CountOf(pruned.removed.size(), "backup", "backups")
-                   << " removed; kept: " << files::DescribeKeepRule(rule)
-                   << ", and each port's last backup before a write.\n"
-                   << std::flush;
+    if (pruned.rule) {
+        console_.out() << CountOf(pruned.removed.size(), "backup", "backups")
+                       << " removed; kept: " << files::DescribeKeepRule(*pruned.rule)
+                       << ", and each port's last backup before a write.\n";
+    }
+    console_.out() << std::flush;
     if (!pruned.error.empty()) {
         messages_.error(pruned.error);
         return ExitStatus::BadUsage;

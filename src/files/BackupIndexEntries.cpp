@@ -4,6 +4,8 @@
 #include "files/ReadBackup.h"
 #include "files/TextFile.h"
 
+#include <charconv>
+
 namespace files {
 
 namespace {
@@ -18,19 +20,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
     fields.push_back(line.substr(start));
     return fields;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // The index's escapes undone: \t \n \r \\ and \xNN. Nothing when the field
@@ -59,12 +48,14 @@ std::optional<std::string> Unescaped(std::string_view field) {
             text += '\r';
             break;
         case 'x': {
-            const int high = i + 1 < field.size() ? HexDigit(field[i + 1]) : -1;
-            const int low = i + 2 < field.size() ? HexDigit(field[i + 2]) : -1;
-            if (high < 0 || low < 0) {
+            // Exactly two hex digits follow.
+            const char* digits = field.data() + i + 1;
+            unsigned value = 0;
+            if (i + 2 >= field.size() ||
+                std::from_chars(digits, digits + 2, value, 16).ptr != digits + 2) {
                 return std::nullopt;
             }
-            text += static_cast<char>(high * 16 + low);
+            text += static_cast<char>(value);
             i += 2;
             break;
         }

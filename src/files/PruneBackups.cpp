@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,7 @@ std::vector<std::string> BackupsToRemove(const HistoryLog& log, const KeepRule& 
 Pruned PruneBackups(const std::filesystem::path& backupFolder, const KeepRule& rule,
                     std::chrono::system_clock::time_point now, const std::string& program) {
     Pruned pruned;
+    pruned.rule = rule;
     if (backupFolder.empty()) {
         pruned.error = "Cannot prune the backups: neither XDG_DATA_HOME nor HOME names a folder";
         return pruned;
@@ -119,6 +121,15 @@ Pruned PruneBackups(const std::filesystem::path& backupFolder, const KeepRule& r
         pruned.error += std::string(pruned.error.empty() ? "" : "\n") + error.what();
     }
     return pruned;
+}
+
+Pruned PruneBackups(const std::filesystem::path& backupFolder,
+                    std::chrono::system_clock::time_point now, const std::string& program) {
+    try {
+        return PruneBackups(backupFolder, ReadKeepRule(), now, program);
+    } catch (const std::runtime_error& error) {
+        return {{}, std::string(error.what()) + "; no backup was removed", std::nullopt};
+    }
 }
 
 } // namespace files

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,17 @@ std::vector<std::string> BackupsToRemove(const HistoryLog& log, const KeepRule& 
 struct Pruned {
     std::vector<std::string> removed; // names in the backups folder
     std::string error;                // what could not be done; empty when all was
+    std::optional<KeepRule> rule;     // the rule applied; nothing when it could not be read
 };
 
 // Removes the backups the rule lets go and appends a record naming them, so
 // their entries show them as removed. Holds the history's lock meanwhile,
 // so a second prune waits and finds nothing left to do. Never throws.
 Pruned PruneBackups(const std::filesystem::path& backupFolder, const KeepRule& rule,
+                    std::chrono::system_clock::time_point now, const std::string& program);
+// The same by the rule the user set (see KeepRule.h): what a program calls
+// after a command. A rule that cannot be read removes nothing and says why.
+Pruned PruneBackups(const std::filesystem::path& backupFolder,
                     std::chrono::system_clock::time_point now, const std::string& program);
 
 } // namespace files

@@ -304,6 +304,7 @@ TEST(TorvenctlHistory, PruneRemovesWhatTheRuleLetsGoAndTheEntriesSaySo) {
     std::ofstream(configFile) << "keep-days = a month\n";
     const Output refused = call.run({"history", "--prune"});
     EXPECT_EQ(refused.status, cli::ExitStatus::BadUsage);
+    EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "torvenctl: history: Cannot read " + configFile.string() +
                                ": line 1: keep-days takes a whole number of days or \"all\"; no "
                                "backup was removed\n");

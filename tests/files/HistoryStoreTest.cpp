@@ -186,7 +186,7 @@ TEST(HistoryStore, TheOlderIndexsLinesAreReadsWithWhatTheyHold) {
     const auto older =
         files::KeepBackup(folder.backups, Ramp(256, 1), "COM1 (/dev/ttyS0)", kNoonMay1 - 48h);
     const auto oddPort =
-        files::KeepBackup(folder.backups, Ramp(256, 2), "/dev/odd\tname\\", kNoonMay1 - 24h);
+        files::KeepBackup(folder.backups, Ramp(256, 2), "/dev/odd\tname\\\x01", kNoonMay1 - 24h);
     AppendText(folder.backups / files::kBackupIndexName, "a line of some other tool\n");
     // Kept after the history began: its entry tells of it, not its index line.
     folder.keepRead("/dev/ttyS0", kNoonMay1 - 36h, Ramp(256, 3));
@@ -211,7 +211,7 @@ TEST(HistoryStore, TheOlderIndexsLinesAreReadsWithWhatTheyHold) {
     EXPECT_EQ(log.entries[1].id, "1");
     EXPECT_FALSE(log.entries[1].fromIndex);
     EXPECT_EQ(log.entries[2].id, "i2");
-    EXPECT_EQ(log.entries[2].port.device, "/dev/odd\tname\\");
+    EXPECT_EQ(log.entries[2].port.device, "/dev/odd\tname\\\x01");
     EXPECT_EQ(log.entries[2].backup->name, oddPort.file.filename().string());
 }
 
