@@ -205,8 +205,8 @@ TEST(TorvenctlShow, AnEntryInFullWithItsImage) {
              "Port:          COM2, device /dev/ttyUSB0, by-id "
              "/dev/serial/by-id/usb-FTDI_A10K3ZP-if00-port0",
              "Loader:        fast", "Command:       write (fast write)",
-             "Written from:  calibration.bin, SHA-256 " + std::string(64, 'c'), "Backup:        none",
-             "Cells written: 01 02 03 (3)", "Cells failed:  02 (1)"}) {
+             "Written from:  calibration.bin, SHA-256 " + std::string(64, 'c'),
+             "Backup:        none", "Cells written: 01 02 03 (3)", "Cells failed:  02 (1)"}) {
         EXPECT_NE(std::find(writeLines.begin(), writeLines.end(), expected), writeLines.end())
             << expected << "\n"
             << written.out;
