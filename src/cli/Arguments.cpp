@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -14,17 +15,19 @@ namespace {
 struct VerbSpelling {
     Verb verb;
     std::string_view name;
-    bool takesFile;
+    const char* operand; // the word that follows it: "FILE", "ENTRY"; null when none
 };
 
-constexpr std::array<VerbSpelling, 7> kVerbs = {{
-    {Verb::Boot, "boot", false},
-    {Verb::Read, "read", true},
-    {Verb::Write, "write", true},
-    {Verb::Verify, "verify", true},
-    {Verb::Diff, "diff", true},
-    {Verb::ResetDone, "reset-done", false},
-    {Verb::Ports, "ports", false},
+constexpr std::array<VerbSpelling, 9> kVerbs = {{
+    {Verb::Boot, "boot", nullptr},
+    {Verb::Read, "read", "FILE"},
+    {Verb::Write, "write", "FILE"},
+    {Verb::Verify, "verify", "FILE"},
+    {Verb::Diff, "diff", "FILE"},
+    {Verb::ResetDone, "reset-done", nullptr},
+    {Verb::Ports, "ports", nullptr},
+    {Verb::History, "history", nullptr},
+    {Verb::Show, "show", "ENTRY"},
 }};
 
 const VerbSpelling* FindVerb(std::string_view word) {
@@ -79,7 +82,11 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     const QCommandLineOption twice(QStringLiteral("twice"));
     const QCommandLineOption fast(QStringLiteral("fast"));
     const QCommandLineOption everyCell(QStringLiteral("every-cell"));
-    parser.addOptions({port, yes, noBackup, twice, fast, everyCell,
+    const QCommandLineOption last(QStringLiteral("last"), {}, QStringLiteral("N"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption prune(QStringLiteral("prune"));
+    const QCommandLineOption against(QStringLiteral("against"), {}, QStringLiteral("FILE"));
+    parser.addOptions({port, yes, noBackup, twice, fast, everyCell, last, json, prune, against,
                        QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}),
                        QCommandLineOption(QStringLiteral("version"))});
     const QStringList words = ParserWords(arguments);
@@ -103,24 +110,35 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     if (parser.isSet(port) && (devices.isEmpty() || devices.contains(QString()))) {
         return refuse("--port needs a device");
     }
+    for (const auto& [option, what] : {std::pair{&last, "a number"}, {&against, "a FILE"}}) {
+        const QStringList values = parser.values(*option);
+        if (parser.isSet(*option) && (values.isEmpty() || values.contains(QString()))) {
+            return refuse("--" + Bytes(option->names().first()) + " needs " + what);
+        }
+    }
     if (!parsed) {
         return refuse("unknown option '" +
-                      Bytes(options::RefusedOption(parser, words, port.names())) + "'");
+                      Bytes(options::RefusedOption(parser, words,
+                                                   port.names() + last.names() + against.names())) +
+                      "'");
     }
 
     // The commands and files in the order given; the options that stood
     // between them are already taken, so "read --twice a.bin" reads a.bin.
-    const VerbSpelling* awaitingFile = nullptr;
+    const VerbSpelling* awaiting = nullptr;
     for (const QString& positional : parser.positionalArguments()) {
         const std::string word = Bytes(positional);
-        if (awaitingFile != nullptr) {
-            result.steps.push_back({awaitingFile->verb, word});
-            awaitingFile = nullptr;
+        if (awaiting != nullptr && awaiting->verb == Verb::Show) {
+            result.steps.push_back({awaiting->verb, {}, word});
+            awaiting = nullptr;
+        } else if (awaiting != nullptr) {
+            result.steps.push_back({awaiting->verb, word});
+            awaiting = nullptr;
         } else if (word.empty()) {
             return refuse("an empty argument");
         } else if (const VerbSpelling* verb = FindVerb(word)) {
-            if (verb->takesFile) {
-                awaitingFile = verb;
+            if (verb->operand != nullptr) {
+                awaiting = verb;
             } else {
                 result.steps.push_back({verb->verb, {}});
             }
@@ -128,8 +146,9 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
             return refuse("unknown command '" + word + "'");
         }
     }
-    if (awaitingFile != nullptr) {
-        return refuse(std::string(awaitingFile->name) + " needs a FILE");
+    if (awaiting != nullptr) {
+        return refuse(std::string(awaiting->name) + " needs " +
+                      (awaiting->verb == Verb::Show ? "an " : "a ") + awaiting->operand);
     }
     if (result.steps.empty()) {
         return refuse("no command given");
@@ -139,6 +158,31 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     result.twice = parser.isSet(twice);
     result.fast = parser.isSet(fast);
     result.everyCell = parser.isSet(everyCell);
+    // An option for a command that is not there would do nothing unseen.
+    auto has = [&result](Verb verb) {
+        return std::any_of(result.steps.begin(), result.steps.end(),
+                           [verb](const Step& step) { return step.verb == verb; });
+    };
+    for (const auto* option : {&last, &json, &prune}) {
+        if (parser.isSet(*option) && !has(Verb::History)) {
+            return refuse("--" + Bytes(option->names().first()) + " is for history");
+        }
+    }
+    if (parser.isSet(against) && !has(Verb::Show)) {
+        return refuse("--against is for show");
+    }
+    if (parser.isSet(last)) {
+        bool number = false;
+        result.last = parser.value(last).toInt(&number);
+        if (!number || result.last < 1) {
+            return refuse("--last needs a number of entries from 1 up, not '" +
+                          Bytes(parser.value(last)) + "'");
+        }
+    }
+    result.json = parser.isSet(json);
+    result.prune = parser.isSet(prune);
+    result.against = Bytes(parser.value(against));
+    result.portGiven = !devices.isEmpty();
     // Given twice, the last one counts.
     result.port = devices.isEmpty() ? device::PortMap{}.com1 : Bytes(devices.last());
     return result;
@@ -146,7 +190,7 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
 
 std::string Usage(const std::string& program) {
     return "Usage: " + program +
-           " [OPTIONS] COMMAND [FILE] [COMMAND [FILE]...]\n"
+           " [OPTIONS] COMMAND [FILE|ENTRY] [COMMAND [FILE|ENTRY]...]\n"
            "Boots, reads, writes and checks the 256-byte EEPROM of the unit's microcontroller\n"
            "over a serial line, with the same exchanges and messages as the window. Several\n"
            "commands run in one call, in order, and the first failure ends the call.\n"
@@ -162,6 +206,11 @@ std::string Usage(const std::string& program) {
            "  ports          list the serial ports the system reports, with what identifies them\n"
            "  reset-done     say that the unit has been reset into its bootstrap after a write\n"
            "                 that did not finish; until then every command on the port refuses\n"
+           "  history        list the commands sent to units, newest first: time, program,\n"
+           "                 port, command, outcome, cells written and failed, backup\n"
+           "  show ENTRY     an entry of the history in full and, while its backup is kept,\n"
+           "                 its image: as a hex dump, or the cells in which it differs from\n"
+           "                 --against FILE\n"
            "\n"
            "Options:\n"
            "  --port DEVICE  the serial device (default: what COM1 maps to, " +
@@ -174,12 +223,24 @@ std::string Usage(const std::string& program) {
            "  --every-cell   with --fast, write programs all 256 cells\n"
            "  --twice        read and verify read the device twice; a byte that differs\n"
            "                 between the reads is reported as unstable and FILE is not written\n"
+           "  --last N       history lists only the newest N entries\n"
+           "  --json         history prints the entries as JSON, one a line\n"
+           "  --prune        history removes the backups the keeping rule lets go, and says\n"
+           "                 which\n"
+           "  --against FILE\n"
+           "                 show maps the entry's image against FILE\n"
            "  --help, -h     show this text\n"
            "  --version      show the program's version\n"
            "  --             the words after it are commands and files, never options\n"
            "\n"
            "Every completed read is kept as a backup in $XDG_DATA_HOME/torven-programmer/backups\n"
-           "(default ~/.local/share/torven-programmer/backups), listed in index.txt there.\n"
+           "(default ~/.local/share/torven-programmer/backups), listed in index.txt there,\n"
+           "and every command sent to a unit is recorded in history.jsonl beside that folder.\n"
+           "Backups are kept by rule: every one of the last 30 days and the last 100 of each\n"
+           "port, and each port's last backup before a write; history --prune removes the\n"
+           "others, and their entries stay, marked removed. The rule is set in\n"
+           "$XDG_CONFIG_HOME/torven-programmer/backups.conf (default ~/.config/...) or by\n"
+           "TORVEN_KEEP_DAYS and TORVEN_KEEP_PER_PORT (a number, or \"all\" for no limit).\n"
            "Restore one with: " +
            program +
            " --port DEVICE write BACKUP.bin\n"

@@ -6,11 +6,12 @@
 
 namespace cli {
 
-enum class Verb { Boot, Read, Write, Verify, Diff, ResetDone, Ports };
+enum class Verb { Boot, Read, Write, Verify, Diff, ResetDone, Ports, History, Show };
 
 struct Step {
     Verb verb;
-    std::filesystem::path file; // empty for boot, reset-done and ports
+    std::filesystem::path file; // empty for boot, reset-done, ports, history and show
+    std::string entry = {};     // show's ENTRY
 };
 
 // One call: the options apply to every step, the steps run in the order given
@@ -24,6 +25,14 @@ struct Arguments {
     bool fast = false;     // boot sends the fast loader; write expects it
     bool everyCell = false; // a fast write writes all 256 cells, not only those that differ
     bool twice = false;    // read and verify read the device two times
+
+    // For the history of commands.
+    bool portGiven = false;        // history lists only the entries of `port`
+    int last = 0;                  // history lists the newest this many; 0: all
+    bool json = false;             // history prints the entries as JSON
+    bool prune = false;            // history removes the backups the keeping rule lets go
+    std::filesystem::path against; // show maps the entry's image against this file
+
     std::vector<Step> steps;
     std::string error; // why the arguments were refused
 };

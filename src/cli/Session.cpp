@@ -2,6 +2,7 @@
 
 #include "cli/Compare.h"
 #include "cli/HeldSignals.h"
+#include "cli/HistoryCommands.h"
 #include "cli/ImageArgument.h"
 #include "files/ImageFiles.h"
 #include "files/ReadBackup.h"
@@ -20,7 +21,8 @@ bool TakesInput(Verb verb) {
 }
 
 bool TalksToTheUnit(Verb verb) {
-    return verb != Verb::ResetDone && verb != Verb::Ports;
+    return verb != Verb::ResetDone && verb != Verb::Ports && verb != Verb::History &&
+           verb != Verb::Show;
 }
 
 std::string CountOfBytes(std::size_t count) {
@@ -133,6 +135,10 @@ ExitStatus Session::runStep(std::size_t index) {
         return verify(inputs_[index], step.file);
     case Verb::Diff:
         return diff(inputs_[index]);
+    case Verb::History:
+        return HistoryCommands(arguments_, backupFolder_, console_, messages_).history();
+    case Verb::Show:
+        return HistoryCommands(arguments_, backupFolder_, console_, messages_).show(step.entry);
     }
     return ExitStatus::BadUsage;
 }

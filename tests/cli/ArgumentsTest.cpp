@@ -140,7 +140,43 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{
             "SingleDashWordIsNotAClusterOfShortOptions", {"-yh", "boot"}, "unknown option '-yh'"},
         Refused{
-            "AnOptionAfterDoubleDashIsACommandHere", {"--", "--yes"}, "unknown command '--yes'"}));
+            "AnOptionAfterDoubleDashIsACommandHere", {"--", "--yes"}, "unknown command '--yes'"},
+        Refused{"ShowWithoutEntry", {"show"}, "show needs an ENTRY"},
+        Refused{"LastWithoutNumber", {"history", "--last"}, "--last needs a number"},
+        Refused{"LastOfNone",
+                {"history", "--last", "0"},
+                "--last needs a number of entries from 1 up, not '0'"},
+        Refused{"LastNotANumber",
+                {"history", "--last=ten"},
+                "--last needs a number of entries from 1 up, not 'ten'"},
+        Refused{"AgainstWithoutFile", {"show", "4", "--against="}, "--against needs a FILE"},
+        // An option that would do nothing without its command is a mistake.
+        Refused{"JsonWithoutHistory", {"--json", "ports"}, "--json is for history"},
+        Refused{"PruneWithoutHistory", {"boot", "--prune"}, "--prune is for history"},
+        Refused{"AgainstWithoutShow", {"history", "--against", "a.bin"}, "--against is for show"},
+        Refused{"JsonGivenAValue", {"history", "--json=yes"}, "unknown option '--json=yes'"}));
+
+TEST(Arguments, HistoryAndShowTakeTheirOptions) {
+    const Arguments listed =
+        cli::ParseArguments({"history", "--last", "5", "--json", "--port", "COM1", "--prune"});
+    ASSERT_EQ(listed.action, Arguments::Action::Run) << listed.error;
+    ASSERT_EQ(listed.steps.size(), 1u);
+    EXPECT_EQ(listed.steps[0].verb, Verb::History);
+    EXPECT_EQ(listed.last, 5);
+    EXPECT_TRUE(listed.json);
+    EXPECT_TRUE(listed.prune);
+    EXPECT_TRUE(listed.portGiven);
+    EXPECT_EQ(listed.port, "COM1");
+    EXPECT_FALSE(cli::ParseArguments({"history"}).portGiven);
+
+    const Arguments shown = cli::ParseArguments({"show", "--against", "unit.hex", "i7"});
+    ASSERT_EQ(shown.action, Arguments::Action::Run) << shown.error;
+    ASSERT_EQ(shown.steps.size(), 1u);
+    EXPECT_EQ(shown.steps[0].verb, Verb::Show);
+    EXPECT_EQ(shown.steps[0].entry, "i7");
+    EXPECT_EQ(shown.steps[0].file, "");
+    EXPECT_EQ(shown.against, "unit.hex");
+}
 
 TEST(Arguments, HelpAndVersionWinWherever) {
     EXPECT_EQ(cli::ParseArguments({"boot", "--help", "erase"}).action, Arguments::Action::Help);

@@ -268,6 +268,10 @@ completion() {
         "/dev/null|--port|/dev/nul"
         "/dev/null|--port|=|/dev/nul"
         "--twice|read|--tw"
+        "$files|show|3|--against|"
+        "|show|"
+        "$commands|show|i7|"
+        "|history|--last|"
     )
     local row expected words
     for row in "${rows[@]}"; do
