@@ -37,6 +37,7 @@ struct HistoryCall {
     ScriptedLink link{log};
     device::InterruptedWriteFolder interrupted{folder.temp / "notes"};
     FakePortList portList;
+    device::BootedLoadersInMemory booted;
 
     Output run(const std::vector<std::string>& words) {
         const cli::Arguments arguments = cli::ParseArguments(words);
@@ -45,7 +46,7 @@ struct HistoryCall {
         std::ostringstream out;
         std::ostringstream err;
         cli::Session session(arguments, link, link, {in, out, err, false, false},
-                             {interrupted, folder.backups, portList});
+                             {interrupted, folder.backups, portList, booted});
         const auto status = session.run();
         EXPECT_EQ(link.opens, 0) << "the history needs no port";
         return {status, out.str(), err.str()};
