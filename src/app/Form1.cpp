@@ -109,8 +109,8 @@ Form1::Form1(FormServices services)
         services_.portList = ownPortList_.get();
     }
     if (services_.interrupted == nullptr) {
-        ownInterrupted_ =
-            std::make_unique<device::InterruptedWriteFolder>(device::InterruptedWritesFolder());
+        ownInterrupted_ = std::make_unique<device::InterruptedWriteFolder>(
+            device::InterruptedWritesFolder(), services_.portList);
         services_.interrupted = ownInterrupted_.get();
     }
     if (services_.booted == nullptr) {

@@ -82,11 +82,12 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     const QCommandLineOption twice(QStringLiteral("twice"));
     const QCommandLineOption fast(QStringLiteral("fast"));
     const QCommandLineOption everyCell(QStringLiteral("every-cell"));
+    const QCommandLineOption differentUnit(QStringLiteral("different-unit"));
     const QCommandLineOption last(QStringLiteral("last"), {}, QStringLiteral("N"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption prune(QStringLiteral("prune"));
     const QCommandLineOption against(QStringLiteral("against"), {}, QStringLiteral("FILE"));
-    parser.addOptions({port, yes, noBackup, twice, fast, everyCell, last, json, prune, against,
+    parser.addOptions({port, yes, noBackup, twice, fast, everyCell, differentUnit, last, json, prune, against,
                        QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}),
                        QCommandLineOption(QStringLiteral("version"))});
     const QStringList words = ParserWords(arguments);
@@ -158,6 +159,7 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     result.twice = parser.isSet(twice);
     result.fast = parser.isSet(fast);
     result.everyCell = parser.isSet(everyCell);
+    result.differentUnit = parser.isSet(differentUnit);
     // An option for a command that is not there would do nothing unseen.
     auto has = [&result](Verb verb) {
         return std::any_of(result.steps.begin(), result.steps.end(),
@@ -221,6 +223,9 @@ std::string Usage(const std::string& program) {
            "  --fast         boot sends the fast loader; write expects it and programs only\n"
            "                 the cells that differ, each in a checked frame\n"
            "  --every-cell   with --fast, write programs all 256 cells\n"
+           "  --different-unit\n"
+           "                 a write that did not finish on another port was to another\n"
+           "                 unit: go on without asking\n"
            "  --twice        read and verify read the device twice; a byte that differs\n"
            "                 between the reads is reported as unstable and FILE is not written\n"
            "  --last N       history lists only the newest N entries\n"

@@ -25,6 +25,8 @@ struct Arguments {
     bool fast = false;     // boot sends the fast loader; write expects it
     bool everyCell = false; // a fast write writes all 256 cells, not only those that differ
     bool twice = false;    // read and verify read the device two times
+    // Notes of unfinished writes on other ports are of other units.
+    bool differentUnit = false;
 
     // For the history of commands.
     bool portGiven = false;        // history lists only the entries of `port`

@@ -9,10 +9,17 @@ namespace {
 constexpr int kHeld[] = {SIGHUP, SIGINT, SIGTERM};
 volatile std::sig_atomic_t heldSignal = 0;
 volatile std::sig_atomic_t interrupts = 0;
+volatile std::sig_atomic_t holding = 0;
 struct sigaction previous[sizeof kHeld / sizeof kHeld[0]];
 struct sigaction previousPipe;
 
 extern "C" void Hold(int signal) {
+    if (holding == 0) {
+        // Nothing that programs has gone out: ending now costs nothing.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     if (signal == SIGINT) {
         interrupts = interrupts + 1;
     }
@@ -50,7 +57,12 @@ HeldSignals::HeldSignals() {
     ::sigaction(SIGPIPE, &ignore, &previousPipe);
 }
 
+void HeldSignals::holdFromNow() {
+    holding = 1;
+}
+
 HeldSignals::~HeldSignals() {
+    holding = 0;
     for (std::size_t i = 0; i < sizeof kHeld / sizeof kHeld[0]; ++i) {
         ::sigaction(kHeld[i], &previous[i], nullptr);
     }

@@ -2,17 +2,24 @@
 
 namespace cli {
 
-// A Write cut short leaves the unit half-written, so while one runs the
-// signals that end a program from outside (SIGHUP when an SSH session drops,
-// SIGTERM, SIGINT from Ctrl+C) are held: noted, and carried out once the
-// Write has ended. SIGPIPE is ignored meanwhile, so a reader of the output
-// that goes away cannot end it either. A second Ctrl+C still stops the
-// program at once, for the user who means it; the write's interrupted-write
-// note then stays behind.
+// A Write cut short leaves the unit half-written, so once its first byte
+// that programs is about to go out, the signals that end a program from
+// outside (SIGHUP when an SSH session drops, SIGTERM, SIGINT from Ctrl+C) are
+// held: noted, and carried out once the Write has ended. Before that (at
+// "Are you sure?", during the read that comes first) nothing is at stake, and
+// a signal ends the program at once, as it would have. SIGPIPE is ignored
+// while a write command runs, so a reader of the output that goes away
+// cannot end it either. A second Ctrl+C still stops the program at once, for
+// the user who means it; the write's interrupted-write note then stays
+// behind.
 class HeldSignals {
 public:
     HeldSignals();
     ~HeldSignals();
+
+    // The write's first byte that programs goes out next: from now on,
+    // signals wait for its end.
+    static void holdFromNow();
     HeldSignals(const HeldSignals&) = delete;
     HeldSignals& operator=(const HeldSignals&) = delete;
 

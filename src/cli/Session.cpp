@@ -4,6 +4,7 @@
 #include "cli/HeldSignals.h"
 #include "cli/HistoryCommands.h"
 #include "cli/ImageArgument.h"
+#include "device/PortProblem.h"
 #include "files/ImageFiles.h"
 #include "files/ReadBackup.h"
 #include "image/FileError.h"
@@ -46,13 +47,17 @@ std::string AddressList(const std::vector<int>& offsets) {
 Session::Session(const Arguments& arguments, device::SerialLink& link, device::Clock& clock,
                  Terminal terminal, SessionPlaces places, std::string program)
     : arguments_(arguments), link_(link), interrupted_(places.interrupted),
+      notes_(places.interrupted),
       portList_(places.portList), booted_(places.booted), console_(terminal.out, terminal.err, terminal.errIsTerminal),
       view_(console_),
       messages_(console_, program, {terminal.in, terminal.inIsTerminal, arguments.yes}),
-      commands_(link, clock, places.interrupted, view_, messages_),
+      commands_(link, clock, notes_, view_, messages_),
       backupFolder_(std::move(places.backupFolder)), program_(std::move(program)),
       interactive_(terminal.inIsTerminal) {
     commands_.rememberBootsIn(booted_);
+    if (arguments.differentUnit) {
+        commands_.takeOtherNotesForOtherUnits();
+    }
 }
 
 ExitStatus Session::run() {
@@ -151,6 +156,7 @@ ExitStatus Session::fromOutcome(device::Outcome outcome) {
     case device::Outcome::WrongAnswer:
     case device::Outcome::LineFailed:
     case device::Outcome::ExtraBytes:
+    case device::Outcome::Garbled:
         return ExitStatus::NoAnswer;
     case device::Outcome::Cancelled:
         return ExitStatus::Cancelled;
@@ -193,6 +199,12 @@ ExitStatus Session::listPorts() {
 
 ExitStatus Session::resetDone() {
     const std::string& device = link_.port().device;
+    // A program that has the port open may be writing to it now: its note
+    // is of a write under way, which only its end may remove.
+    if (link_.inUseElsewhere()) {
+        messages_.error("Cannot count the unit on " + device + " as reset: " + device::kPortBusy);
+        return ExitStatus::BadUsage;
+    }
     // Reset into its bootstrap, the unit runs no loader at all.
     booted_.remember(device, std::nullopt);
     if (!interrupted_.find(device)) {

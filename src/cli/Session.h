@@ -3,6 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
+#include "cli/NotesHoldingSignals.h"
 #include "cli/TerminalMessages.h"
 #include "cli/TerminalView.h"
 #include "device/BootedLoaders.h"
@@ -77,6 +78,7 @@ private:
     const Arguments& arguments_;
     device::SerialLink& link_;
     device::InterruptedWrites& interrupted_;
+    NotesHoldingSignals notes_;
     device::PortList& portList_;
     device::BootedLoaders& booted_;
     Console console_;

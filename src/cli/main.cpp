@@ -38,13 +38,14 @@ int main(int argc, char* argv[]) {
     // Messages name a port given by its device by that device alone.
     device::SerialPort link(device::PortName{"", arguments.port});
     device::SteadyClock clock;
-    device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder());
+    device::SystemPorts systemPorts;
+    // The notes know a port again by its adapter's serial number, too.
+    device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder(), &systemPorts);
     cli::Terminal terminal{std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1,
                            ::isatty(STDERR_FILENO) == 1};
-    device::SystemPorts portList;
     device::BootedLoaderFolder booted(device::BootedLoadersFolder());
     cli::Session session(arguments, link, clock, terminal,
-                         {interrupted, files::BackupFolder(), portList, booted}, program);
+                         {interrupted, files::BackupFolder(), systemPorts, booted}, program);
     const auto status = session.run();
     // A signal held while a write ran ends the program as it would have.
     cli::HeldSignals::carryOut();

@@ -56,10 +56,29 @@ std::optional<InterruptedWrite> DeviceCommands::standingNote() {
     return note;
 }
 
+bool DeviceCommands::confirmOtherUnit(const char* title) {
+    if (otherNotesAnswered_) {
+        return true;
+    }
+    const auto others = interrupted_.others(link_.port().device);
+    if (others.empty()) {
+        return true;
+    }
+    std::string text;
+    for (const InterruptedWrite& note : others) {
+        text += DescribeOtherInterruptedWrite(note) + "\n";
+    }
+    text += "\nIs the unit on " + Printable(link_.port().describe()) +
+            " a different unit? If it is that same unit, on an adapter plugged in again, press "
+            "Cancel: nothing is sent. Reset it into its bootstrap, then boot it on this port, "
+            "which forgets the note. OK goes on with this unit.";
+    return messages_.show(text, seams::MsgStyle::OkCancel, title) == seams::MsgAnswer::Ok;
+}
+
 bool DeviceCommands::refuseWhileUnfinished(const char* title) {
     const auto note = standingNote();
     if (!note) {
-        return false;
+        return !confirmOtherUnit(title);
     }
     messages_.show(DescribeInterruptedWrite(*note, link_.port().describe()) +
                        " Nothing was sent. Reset the unit into its bootstrap and boot it again.",
@@ -67,11 +86,22 @@ bool DeviceCommands::refuseWhileUnfinished(const char* title) {
     return true;
 }
 
+std::string DeviceCommands::noAnswerText(const char* command, Received::Status why) {
+    if (why != Received::Status::LineFailed) {
+        return kNoAnswer;
+    }
+    return std::string(kNoAnswer) + "\nThe serial adapter behind " +
+           Printable(link_.port().describe()) + " went away during the " + command +
+           " (unplugged, or its cable pulled), or its line hung up: no byte can come from it. "
+           "Plug it in again; the unit may be waiting for the rest of an exchange, so reset it "
+           "into its bootstrap, then BOOT it.";
+}
+
 Outcome DeviceCommands::endWithoutAnswer(const char* title, Received::Status why) {
     link_.close();
     view_.SetDeviceCommandsEnabled(false);
     view_.setProgressValue(0);
-    messages_.show(kNoAnswer, seams::MsgStyle::Critical, title);
+    messages_.show(noAnswerText(title, why), seams::MsgStyle::Critical, title);
     view_.setStatusText(kNoAnswer);
     return FromMissingByte(why);
 }
@@ -213,6 +243,8 @@ Outcome DeviceCommands::Boot(Loader loader) {
             messages_.show(reason + "\nNothing was sent.", seams::MsgStyle::Critical, kBootTitle);
             return Outcome::Unfinished;
         }
+    } else if (!confirmOtherUnit(kBootTitle)) {
+        return Outcome::Unfinished;
     }
     if (!openPort(kBootTitle)) {
         view_.setStatusText("");
@@ -235,7 +267,8 @@ Outcome DeviceCommands::Boot(Loader loader) {
     link_.close();
     if (answer.TimedOut() || answer.value != kReadyByte) {
         view_.setStatusText("");
-        messages_.show(kNoAnswer, seams::MsgStyle::Critical, kNoTitle);
+        messages_.show(noAnswerText(kBootTitle, answer.status), seams::MsgStyle::Critical,
+                       kNoTitle);
         view_.SetDeviceCommandsEnabled(false);
         return answer.TimedOut() ? FromMissingByte(answer.status) : Outcome::WrongAnswer;
     }

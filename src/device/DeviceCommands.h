@@ -40,7 +40,6 @@ enum class Outcome {
     ExtraBytes,   // more bytes came than the unit sends; a Read kept nothing,
                   // a Write stopped sending at once
     Garbled,      // a fast write's answer was not the one for its cell: it stopped
-    NotFast,      // the fast loader was asked for and does not answer; nothing was written
     PortFailed,   // the port could not be opened; nothing was sent
     Unfinished,   // an earlier Write on this port did not finish; nothing was sent
     NotRecorded,  // a Write could not note itself as under way; nothing was sent
@@ -121,6 +120,9 @@ public:
     Loader bootedLoader();
     // Where Boot remembers that; by default for this object's life only.
     void rememberBootsIn(BootedLoaders& store) { booted_ = &store; }
+    // The user has said already that notes of unfinished writes on other
+    // ports are of other units: nothing asks about them.
+    void takeOtherNotesForOtherUnits() { otherNotesAnswered_ = true; }
 
 private:
     bool openPort(const char* title);
@@ -139,11 +141,16 @@ private:
     // unit's content kept.
     void writeCells(const DeviceImage& bytes, WritePlan plan, ReadThenWriteResult& result);
     bool refuseWhileUnfinished(const char* title);
+    // While a note stands for another port, this unit may be that one on an
+    // adapter plugged in again: the user says whether it is another unit.
+    // False when not, and nothing is to be sent.
+    bool confirmOtherUnit(const char* title);
+    // "MCU not respond", and for a line that broke what that means.
+    std::string noAnswerText(const char* command, Received::Status why);
     Outcome endWithoutAnswer(const char* title, Received::Status why);
     Outcome endWithExtraBytes(const char* title);
     Outcome endOutOfStep(int offset);
     Outcome endGarbled(const ReadThenWriteResult& result, int offset);
-    Outcome endNotFast(const char* why);
 
     SerialLink& link_;
     LoaderLine line_;
@@ -152,6 +159,7 @@ private:
     seams::MessageBox& messages_;
     BootedLoadersInMemory ownBooted_;
     BootedLoaders* booted_ = &ownBooted_;
+    bool otherNotesAnswered_ = false;
 };
 
 } // namespace device

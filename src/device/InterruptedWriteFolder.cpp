@@ -4,6 +4,8 @@
 #include "image/FullTransfer.h"
 #include "image/UserFolders.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +23,10 @@ namespace device {
 namespace {
 constexpr const char* kNotesFolder = "interrupted-writes";
 constexpr const char* kDeviceKey = "device ";
+constexpr const char* kNameKey = "name ";
+constexpr const char* kByIdKey = "by-id ";
+constexpr const char* kSerialKey = "serial ";
+constexpr const char* kUsbKey = "usb ";
 constexpr const char* kStartedKey = "started ";
 constexpr const char* kLastKey = "last-confirmed-offset ";
 // The last line is rewritten in place after every echo: a fixed width keeps
@@ -28,11 +35,40 @@ constexpr const char* kNone = "none";
 constexpr std::size_t kLastWidth = 4; // "none" or "0x1F"
 
 std::string LastField(int offset) {
-    if (offset < 0) {
+    if (offset < 0 || offset > 0xFF) {
         return kNone;
     }
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", offset & 0xFF);
+    return text;
+}
+
+// "0x1F" or "none"; anything else is not known.
+int ParseLastField(const std::string& field) {
+    if (field == kNone) {
+        return kNoneConfirmed;
+    }
+    if (field.size() != kLastWidth || !field.starts_with("0x") ||
+        !std::isxdigit(static_cast<unsigned char>(field[2])) ||
+        !std::isxdigit(static_cast<unsigned char>(field[3]))) {
+        return kUnknownConfirmed;
+    }
+    return static_cast<int>(std::strtol(field.c_str() + 2, nullptr, 16));
+}
+
+// 2024-05-01T12:00:00Z and nothing else.
+bool IsUtcTime(const std::string& text) {
+    static const std::regex kUtc(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
+    return std::regex_match(text, kUtc);
+}
+
+// A field is one line: a line end in a name would start another field.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = '?';
+        }
+    }
     return text;
 }
 
@@ -86,8 +122,72 @@ std::filesystem::path InterruptedWritesFolder() {
     return image::UserFolder(image::UserData::State, kNotesFolder);
 }
 
-InterruptedWriteFolder::InterruptedWriteFolder(std::filesystem::path folder)
-    : folder_(std::move(folder)) {}
+std::string NoteText(const InterruptedWrite& note) {
+    std::string text = "A write to this port began and has not finished.\n";
+    text += kDeviceKey + OneLine(note.device) + "\n";
+    text += kNameKey + OneLine(note.chosenName) + "\n";
+    for (const std::string& link : note.byId) {
+        text += kByIdKey + OneLine(link) + "\n";
+    }
+    if (!note.serialNumber.empty()) {
+        text += kSerialKey + OneLine(note.serialNumber) + "\n";
+    }
+    if (!note.usbId.empty()) {
+        text += kUsbKey + OneLine(note.usbId) + "\n";
+    }
+    text += kStartedKey + note.started + "\n";
+    // Last, at a fixed width: rewritten in place after every answer.
+    text += kLastKey + LastField(note.lastConfirmed) + "\n";
+    return text;
+}
+
+InterruptedWrite ParseNote(const std::string& text) {
+    InterruptedWrite note;
+    note.lastConfirmed = kUnknownConfirmed;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto field = [&line](const char* key) { return line.substr(std::strlen(key)); };
+        if (line.starts_with(kDeviceKey)) {
+            note.device = field(kDeviceKey);
+        } else if (line.starts_with(kNameKey)) {
+            note.chosenName = field(kNameKey);
+        } else if (line.starts_with(kByIdKey)) {
+            note.byId.push_back(field(kByIdKey));
+        } else if (line.starts_with(kSerialKey)) {
+            note.serialNumber = field(kSerialKey);
+        } else if (line.starts_with(kUsbKey)) {
+            note.usbId = field(kUsbKey);
+        } else if (line.starts_with(kStartedKey)) {
+            const std::string started = field(kStartedKey);
+            note.started = IsUtcTime(started) ? started : "";
+        } else if (line.starts_with(kLastKey)) {
+            note.lastConfirmed = ParseLastField(field(kLastKey));
+        }
+    }
+    return note;
+}
+
+bool NoteMatches(const InterruptedWrite& note, const PortIdentity& port) {
+    if (!note.device.empty() && note.device == port.device) {
+        return true;
+    }
+    if (!note.chosenName.empty() && note.chosenName == port.chosenName) {
+        return true;
+    }
+    for (const std::string& link : note.byId) {
+        // The stable name leads to this port now, whatever node it had then.
+        if (link == port.chosenName || CanonicalDevice(link) == port.device) {
+            return true;
+        }
+    }
+    return !note.serialNumber.empty() && note.serialNumber == port.serialNumber &&
+           note.usbId == port.usbId;
+}
+
+InterruptedWriteFolder::InterruptedWriteFolder(std::filesystem::path folder, PortList* ports,
+                                               std::filesystem::path byIdFolder)
+    : folder_(std::move(folder)), ports_(ports), byIdFolder_(std::move(byIdFolder)) {}
 
 InterruptedWriteFolder::~InterruptedWriteFolder() {
     // A write still under way keeps its note: that is the point of it.
@@ -100,31 +200,75 @@ std::filesystem::path InterruptedWriteFolder::noteFile(const std::string& device
     return folder_ / PortFileName(device);
 }
 
-std::optional<InterruptedWrite> InterruptedWriteFolder::find(const std::string& device) {
-    if (folder_.empty()) {
-        return std::nullopt;
-    }
-    std::ifstream in(noteFile(device));
-    if (!in) {
-        return std::nullopt;
-    }
-    InterruptedWrite note;
-    note.device = CanonicalDevice(device);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.starts_with(kDeviceKey)) {
-            note.device = line.substr(std::strlen(kDeviceKey));
-        } else if (line.starts_with(kStartedKey)) {
-            note.started = line.substr(std::strlen(kStartedKey));
-        } else if (line.starts_with(kLastKey)) {
-            const std::string field = line.substr(std::strlen(kLastKey));
-            note.lastConfirmed =
-                field == kNone ? -1 : static_cast<int>(std::strtol(field.c_str(), nullptr, 16));
+PortIdentity InterruptedWriteFolder::identify(const std::string& device) {
+    PortIdentity port;
+    port.device = CanonicalDevice(device);
+    port.chosenName = SystemLocation(device);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(byIdFolder_, error)) {
+        if (CanonicalDevice(entry.path().string()) == port.device) {
+            port.byId.push_back(entry.path().string());
         }
     }
-    // A note that cannot be read in full still stands: better one question
-    // too many than a unit programmed by accident.
-    return note;
+    std::sort(port.byId.begin(), port.byId.end());
+    if (ports_ != nullptr) {
+        for (const PortInfo& info : ports_->ports()) {
+            if (CanonicalDevice(info.device) != port.device) {
+                continue;
+            }
+            port.serialNumber = info.serialNumber;
+            if (info.vendorId && info.productId) {
+                char id[16];
+                std::snprintf(id, sizeof id, "%04x:%04x", *info.vendorId, *info.productId);
+                port.usbId = id;
+            }
+        }
+    }
+    return port;
+}
+
+std::vector<InterruptedWriteFolder::StoredNote> InterruptedWriteFolder::notes() const {
+    std::vector<StoredNote> found;
+    if (folder_.empty()) {
+        return found;
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+        std::ifstream in(entry.path());
+        if (!in) {
+            continue;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        // A note that cannot be read in full still stands: better one
+        // question too many than a unit programmed by accident.
+        found.push_back({entry.path(), ParseNote(text.str())});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const StoredNote& a, const StoredNote& b) { return a.file < b.file; });
+    return found;
+}
+
+std::optional<InterruptedWrite> InterruptedWriteFolder::find(const std::string& device) {
+    const PortIdentity port = identify(device);
+    for (const StoredNote& stored : notes()) {
+        if (NoteMatches(stored.note, port) || stored.file == noteFile(device)) {
+            return stored.note;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<InterruptedWrite> InterruptedWriteFolder::others(const std::string& device) {
+    const PortIdentity port = identify(device);
+    std::vector<InterruptedWrite> found;
+    for (const StoredNote& stored : notes()) {
+        if (!NoteMatches(stored.note, port) && stored.file != noteFile(device) &&
+            stored.file != current_) {
+            found.push_back(stored.note);
+        }
+    }
+    return found;
 }
 
 bool InterruptedWriteFolder::begin(const std::string& device, std::string& reason) {
@@ -142,7 +286,15 @@ bool InterruptedWriteFolder::begin(const std::string& device, std::string& reaso
         reason = Failure("create", folder_, error.value());
         return false;
     }
-    const std::string canonical = CanonicalDevice(device);
+    const PortIdentity port = identify(device);
+    InterruptedWrite note;
+    note.device = port.device;
+    note.chosenName = port.chosenName;
+    note.byId = port.byId;
+    note.serialNumber = port.serialNumber;
+    note.usbId = port.usbId;
+    note.started = UtcNow();
+    note.lastConfirmed = kNoneConfirmed;
     current_ = noteFile(device);
     const int fd =
         ::open(current_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -150,9 +302,7 @@ bool InterruptedWriteFolder::begin(const std::string& device, std::string& reaso
         reason = Failure("create", current_, errno);
         return false;
     }
-    const std::string text = "A write to this port began and has not finished.\n" +
-                             std::string(kDeviceKey) + canonical + "\n" + kStartedKey + UtcNow() +
-                             "\n" + kLastKey + LastField(-1) + "\n";
+    const std::string text = NoteText(note);
     // The note must outlive a power cut as well as a kill.
     if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
         reason = Failure("write", current_, errno);
@@ -192,13 +342,15 @@ bool InterruptedWriteFolder::finished(std::string& reason) {
 }
 
 bool InterruptedWriteFolder::clear(const std::string& device, std::string& reason) {
-    if (folder_.empty()) {
-        return true;
-    }
-    const auto file = noteFile(device);
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-        reason = Failure("remove", file, errno);
-        return false;
+    const PortIdentity port = identify(device);
+    for (const StoredNote& stored : notes()) {
+        if (!NoteMatches(stored.note, port) && stored.file != noteFile(device)) {
+            continue;
+        }
+        if (::unlink(stored.file.c_str()) != 0 && errno != ENOENT) {
+            reason = Failure("remove", stored.file, errno);
+            return false;
+        }
     }
     return true;
 }

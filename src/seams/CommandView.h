@@ -10,12 +10,12 @@ namespace seams {
 
 // What a write did to the unit, for its closing report.
 struct WriteSummary {
-    std::vector<int> badOffsets; // differing from what was to be written, ascending
-    bool cellByCell = false;     // the fast loader wrote single cells
-    std::vector<int> written;    // cellByCell: the cells written, ascending
+    std::vector<int> badOffsets = {}; // differing from what was to be written, ascending
+    bool cellByCell = false;          // the fast loader wrote single cells
+    std::vector<int> written = {};    // cellByCell: the cells written, ascending
     // cellByCell: cells that differ although they were not written (they
     // held the image's value before), ascending; each is also in badOffsets.
-    std::vector<int> changedUnwritten;
+    std::vector<int> changedUnwritten = {};
 };
 
 // What a command changes in the window besides message boxes.

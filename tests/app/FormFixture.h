@@ -47,7 +47,7 @@ struct FormFixture {
     void makeForm(ScriptedLink& line) {
         app::FormServices services;
         services.link = &line;
-        services.ports = {"/dev/scripted1", "/dev/scripted2"};
+        services.ports = {"/dev/unit1", "/dev/scripted2"};
         services.interrupted = &interrupted;
         services.booted = &booted;
         services.portList = &portList;

@@ -32,7 +32,7 @@ TEST(WindowFormats, SaveAsHexAndSRecordsThenOpenAndWriteEachLeavesTheUnitAsItWas
     app::FormServices services;
     services.link = &unit->link();
     services.clock = &unit->clock();
-    services.ports = {"/dev/simulated1", "/dev/simulated2"};
+    services.ports = {"/dev/unit1", "/dev/unit2"};
     services.messages = &messages;
     services.dialog = &dialog;
     services.interrupted = &interrupted;

@@ -83,7 +83,7 @@ TEST(OnATerminationSignal, AnErrorBoxIsClosedAndTheProgrammerShutsDown) {
     BoxWatch boxes(Terminate);
     f.form->mnuBoot->trigger();
     EXPECT_EQ(boxes.shown, std::vector<std::string>{
-                               "Cannot open COM1 (/dev/scripted1): No such file or directory"});
+                               "Cannot open COM1 (/dev/unit1): No such file or directory"});
     EXPECT_FALSE(f.form->isVisible());
     EXPECT_FALSE(std::filesystem::exists(f.workFile()));
 }

@@ -29,7 +29,7 @@ TEST(Boot, APortThatCannotBeOpenedSendsNothingAndSaysWhy) {
     EXPECT_EQ(f.log, (std::vector<std::string>{
                          "open COM1", "progress 0",
                          BoxEntry(MsgStyle::Critical, "Boot",
-                                  "Cannot open COM1 (/dev/scripted1): Permission denied"),
+                                  "Cannot open COM1 (/dev/unit1): Permission denied"),
                          "status ", "enabled 0"}));
     EXPECT_EQ(f.window.statusText, "") << "no \"MCU ready\" left beside disabled commands";
     EXPECT_TRUE(f.link.sent.empty());

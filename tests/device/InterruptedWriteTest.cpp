@@ -9,7 +9,7 @@ using seams::MsgAnswer;
 using seams::MsgStyle;
 
 namespace {
-constexpr const char* kDevice = "/dev/scripted1";
+constexpr const char* kDevice = "/dev/unit1";
 
 // Echoes the first `answers` data bytes of a Write, then falls silent, as a
 // unit whose cable was pulled.
@@ -70,7 +70,7 @@ TEST(InterruptedWrite, BootAsksFirstAndCancelSendsNothing) {
     EXPECT_EQ(f.commands.Boot(), device::Outcome::Cancelled);
     ASSERT_EQ(f.log.size(), 1u);
     EXPECT_TRUE(StartsWith(f.log[0], BoxEntry(MsgStyle::OkCancel, "Boot",
-                                              "The last write to COM1 (/dev/scripted1) did not "
+                                              "The last write to COM1 (/dev/unit1) did not "
                                               "finish")))
         << f.log[0];
     EXPECT_NE(f.log[0].find("last cell confirmed: offset 02 (address $0402)"), std::string::npos);

@@ -86,6 +86,19 @@ std::vector<std::string> NoAnswer(const char* title) {
             BoxEntry(MsgStyle::Critical, title, "MCU not respond"), "status MCU not respond"};
 }
 
+// The same when the line broke: the box says what that means under the
+// usual first line.
+std::vector<std::string> LineBroke(const char* title) {
+    return {"close", "enabled 0", "progress 0",
+            BoxEntry(MsgStyle::Critical, title,
+                     std::string("MCU not respond\nThe serial adapter behind COM1 (") +
+                         "/dev/unit1" + ") went away during the " + title +
+                         " (unplugged, or its cable pulled), or its line hung up: no byte can "
+                         "come from it. Plug it in again; the unit may be waiting for the rest "
+                         "of an exchange, so reset it into its bootstrap, then BOOT it."),
+            "status MCU not respond"};
+}
+
 // The EEPROM after a write of kNew whose first `written` cells were
 // programmed, the stuck ones keeping their old value.
 std::vector<std::uint8_t> AfterWrite(int written, const std::set<int>& stuck = {}) {
@@ -293,7 +306,7 @@ std::vector<Case> Cases() {
          Command::Read,
          Unit(true, [](UnitSetup& u) { u.hangUpAfter = 60; }),
          device::Outcome::LineFailed,
-         Joined({ReadStart(), Progress(1, 60), NoAnswer("Read")}),
+         Joined({ReadStart(), Progress(1, 60), LineBroke("Read")}),
          kUnit,
          {}},
         {"ReadWithNoiseOnTheLine",

@@ -45,7 +45,7 @@ TEST(Read, APortThatCannotBeOpenedSaysWhyAndChangesNothing) {
     EXPECT_EQ(f.log, (std::vector<std::string>{
                          "status Reading...", "open COM1", "progress 0",
                          BoxEntry(MsgStyle::Critical, "Read",
-                                  "Cannot open COM1 (/dev/scripted1): Device or resource busy"),
+                                  "Cannot open COM1 (/dev/unit1): Device or resource busy"),
                          "status "}));
     EXPECT_TRUE(f.link.sent.empty());
     EXPECT_TRUE(f.window.deviceCommandsEnabled) << "the loader may well still be running";

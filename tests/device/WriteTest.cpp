@@ -29,7 +29,7 @@ TEST(Write, CancelSendsNothingAndChangesNothing) {
     EXPECT_EQ(f.log,
               std::vector<std::string>{BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")});
     EXPECT_EQ(f.link.opens, 0);
-    EXPECT_FALSE(f.interrupted.find("/dev/scripted1").has_value());
+    EXPECT_FALSE(f.interrupted.find("/dev/unit1").has_value());
 }
 
 TEST(Write, ASecondWriteStartsWithAnEmptyErrorList) {
@@ -61,7 +61,7 @@ TEST(Write, APortThatCannotBeOpenedSaysWhy) {
                          BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
                          "status Writing...", "open COM1", "progress 0",
                          BoxEntry(MsgStyle::Critical, "Write",
-                                  "Cannot open COM1 (/dev/scripted1): No such file or directory"),
+                                  "Cannot open COM1 (/dev/unit1): No such file or directory"),
                          "status "}));
     EXPECT_TRUE(f.link.sent.empty());
 }

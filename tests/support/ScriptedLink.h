@@ -71,7 +71,7 @@ private:
     void deliverDue();
 
     std::vector<std::string>& log_;
-    device::PortName port_{"COM1", "/dev/scripted1"};
+    device::PortName port_{"COM1", "/dev/unit1"};
     time_point now_{};
     std::deque<Arrival> pending_;
     std::deque<std::uint8_t> queue_;

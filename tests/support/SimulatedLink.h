@@ -46,7 +46,7 @@ private:
 
     std::vector<std::string>& log_;
     sim::Mcu mcu_;
-    device::PortName port_{"COM1", "/dev/simulated1"};
+    device::PortName port_{"COM1", "/dev/unit1"};
     std::deque<std::uint8_t> queue_;
     bool open_ = false;
 };
