@@ -43,6 +43,10 @@ struct McuConfig {
     std::uint32_t baud = kDefaultBaud;
     Eeprom::Cells eeprom = filledCells(0xFF);
     Faults faults;
+    // Counting loops run in one move (see cpu/CountingLoop.h). Off, every
+    // pass is stepped: slower, with the same result, which is what a check
+    // of the two against each other wants.
+    bool fastLoops = true;
 
     static constexpr Eeprom::Cells filledCells(std::uint8_t value) {
         Eeprom::Cells cells{};
@@ -105,15 +109,17 @@ public:
     void setEepromCell(std::uint8_t offset, std::uint8_t value) { eeprom_.setCell(offset, value); }
 
     [[nodiscard]] const cpu::Cpu& cpu() const { return cpu_; }
-    [[nodiscard]] const DeviceBus::Ram& ram() const { return bus_.ram(); }
+    [[nodiscard]] const DeviceBus::Ram& ram() const { return ram_; }
     [[nodiscard]] std::uint64_t receiveOverruns() const { return line_.overruns(); }
     [[nodiscard]] Picoseconds characterTime() const { return characterTime_; }
     [[nodiscard]] Picoseconds cycleTime() const { return cycleTime_; }
 
 private:
+    [[nodiscard]] DeviceBus bus() { return DeviceBus(ram_, eeprom_, now_); }
     bool runCore(Picoseconds limit);
-    bool serveReceiveRoutine();
-    bool serveSendRoutine();
+    bool runCountingLoop(DeviceBus& bus, Picoseconds limit);
+    bool serveReceiveRoutine(DeviceBus& bus);
+    bool serveSendRoutine(DeviceBus& bus);
     [[nodiscard]] bool waitingOnLine() const;
 
     McuConfig config_;
@@ -121,7 +127,7 @@ private:
     Picoseconds characterTime_;
     Picoseconds now_{};
     Eeprom eeprom_;
-    DeviceBus bus_;
+    DeviceBus::Ram ram_{};
     cpu::Cpu cpu_;
     SerialInterface line_;
     std::vector<SentByte> sent_;
