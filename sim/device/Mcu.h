@@ -21,6 +21,10 @@
 // at the deadline, or earlier at the first byte that reaches the PC and/or
 // when the device can do nothing more until new bytes come (StopOn flags),
 // or when a staged hang-up kills the line.
+//
+// A device is a plain value: a copy is an independent device in exactly the
+// same state, its time included, so a test can boot a unit once and start
+// many cases from copies of it.
 
 #include "sim/cpu/Cpu.h"
 #include "sim/device/DeviceBus.h"
@@ -78,8 +82,6 @@ public:
     static constexpr unsigned kSendRoutineCycles = 15;
 
     explicit Mcu(McuConfig config = {});
-    Mcu(const Mcu&) = delete;
-    Mcu& operator=(const Mcu&) = delete;
 
     // PC -> device, at the current simulated time.
     void receive(std::uint8_t byte);
