@@ -87,6 +87,17 @@ public:
     void receive(std::uint8_t byte);
     void receive(std::span<const std::uint8_t> bytes);
 
+    // Faults on single bytes of the line, their indexes counted from the next
+    // byte in each direction. Each applies once; a power-on drops those not
+    // yet applied and arms the configured ones again.
+    void armFaults(std::span<const LineFault> faults) { line_.armFaults(faults); }
+    [[nodiscard]] std::size_t faultsPending() const { return line_.faultsPending(); }
+    // Bytes the PC (ToUnit) or the device (ToPc) has put on the line since
+    // power-on: the positions a fault can name.
+    [[nodiscard]] std::uint64_t lineBytes(Direction direction) const {
+        return line_.entered(direction);
+    }
+
     RunResult runUntil(Picoseconds deadline, StopOn stopOn = StopOn::Deadline);
     RunResult runFor(Picoseconds duration, StopOn stopOn = StopOn::Deadline) {
         return runUntil(now_ + duration, stopOn);
@@ -104,6 +115,7 @@ public:
     [[nodiscard]] bool hungUp() const { return line_.hungUp(); }
 
     // Power cycle: the bootstrap starts again; the EEPROM keeps its contents.
+    // Whatever is on its way in either direction is dropped.
     void powerOn();
 
     [[nodiscard]] const Eeprom::Cells& eeprom() const { return eeprom_.cells(); }

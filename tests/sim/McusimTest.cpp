@@ -136,6 +136,30 @@ TEST(Mcusim, HangUpAfterNBytesDropsTheLineAndEnds) {
     EXPECT_EQ(ReadFile(sim.eepromFile).size(), 256U);
 }
 
+// Counted from power-on: the upload's 129 bytes are the first towards the
+// unit, the ready byte the first towards the PC.
+TEST(Mcusim, LineFaultsFromTheCommandLineHitTheBytesTheyName) {
+    const Eeprom::Cells cells = cellPattern(0x60);
+    TempFolder dir;
+    WriteFile(dir / "in.bin", asVector(cells));
+    SimProcess sim(dir.path(), {"--image", (dir / "in.bin").string(), "--speed", kTestSpeed,
+                                "--fault", "to-pc:replace:0=0x0B", "--fault",
+                                "to-unit:insert:129=0x52", "--fault", "to-pc:lose:2"});
+    PtyClient port(sim.device());
+    port.send(device::BootLoaderImage);
+    EXPECT_EQ(port.receive(1, kPatience), std::vector<std::uint8_t>{0x0B});
+
+    // The loader ignores 0x00, but an "R" arrives ahead of it; the second
+    // cell of the answer is lost.
+    port.send(0x00);
+    std::vector<std::uint8_t> expected = asVector(cells);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(port.receive(expected.size(), kPatience), expected);
+    // Each fault once: the next read is whole.
+    port.send('R');
+    EXPECT_EQ(port.receive(256, kPatience), asVector(cells));
+}
+
 TEST(Mcusim, EndsWhenStdinClosesIfAsked) {
     TempFolder dir;
     SimProcess sim(dir.path(), {"--exit-on-stdin-eof"});
