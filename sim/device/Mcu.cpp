@@ -13,7 +13,7 @@ using namespace memory_map;
 Mcu::Mcu(McuConfig config)
     : config_(std::move(config)), cycleTime_(cyclePeriod(config_.clockHz)),
       characterTime_(sim::characterTime(config_.baud)), eeprom_(config_.faults.cells),
-      line_(characterTime_, config_.faults.line) {
+      line_(characterTime_, config_.faults.line, config_.latency) {
     eeprom_.setCells(config_.eeprom);
     powerOn();
 }
@@ -21,7 +21,7 @@ Mcu::Mcu(McuConfig config)
 void Mcu::powerOn() {
     ram_.fill(0x00);
     eeprom_.reset();
-    line_ = SerialInterface(characterTime_, config_.faults.line);
+    line_ = SerialInterface(characterTime_, config_.faults.line, config_.latency);
     DeviceBus b = bus();
     cpu_.reset(b);
     if (config_.faults.noBootstrap) {

@@ -47,6 +47,9 @@ struct McuConfig {
     std::uint32_t baud = kDefaultBaud;
     Eeprom::Cells eeprom = filledCells(0xFF);
     Faults faults;
+    // The PC's USB serial adapter hands the device's bytes over on this
+    // timer (see UsbAdapter); zero for a port that passes each byte at once.
+    Picoseconds latency{};
     // Counting loops run in one move (see cpu/CountingLoop.h). Off, every
     // pass is stepped: slower, with the same result, which is what a check
     // of the two against each other wants.
@@ -115,7 +118,8 @@ public:
     [[nodiscard]] bool hungUp() const { return line_.hungUp(); }
 
     // Power cycle: the bootstrap starts again; the EEPROM keeps its contents.
-    // Whatever is on its way in either direction is dropped.
+    // Whatever is on its way in either direction is dropped, bytes held by the
+    // PC's adapter included.
     void powerOn();
 
     [[nodiscard]] const Eeprom::Cells& eeprom() const { return eeprom_.cells(); }

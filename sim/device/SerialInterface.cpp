@@ -5,8 +5,8 @@
 
 namespace sim {
 
-SerialInterface::SerialInterface(Picoseconds characterTime, LineFaults faults)
-    : characterTime_(characterTime), faults_(std::move(faults)),
+SerialInterface::SerialInterface(Picoseconds characterTime, LineFaults faults, Picoseconds latency)
+    : characterTime_(characterTime), faults_(std::move(faults)), adapter_(latency),
       firstAnswerPending_(faults_.firstAnswer.has_value()),
       hungUp_(faults_.hangUpAfterBytes == std::uint64_t{0}) {
     injector_.arm(faults_.injected);
@@ -71,27 +71,31 @@ void SerialInterface::startNext(Picoseconds from) {
 }
 
 Picoseconds SerialInterface::nextEvent() const {
-    Picoseconds next = nextArrival();
+    Picoseconds next = std::min(nextArrival(), adapter_.nextDelivery());
     if (shifting_) {
         next = std::min(next, shifting_->doneAt);
     }
     return next;
 }
 
-// At one moment, a byte from the PC completes before one towards it.
+// At one moment, a byte from the PC completes before one towards it, and a
+// byte completing on the adapter's tick still goes with that tick.
 bool SerialInterface::advanceTo(Picoseconds now, std::vector<SentByte>& toPc) {
     bool reachedPc = false;
     for (;;) {
         const Picoseconds arrival = nextArrival();
         const Picoseconds transmission = shifting_ ? shifting_->doneAt : kNever;
-        const Picoseconds next = std::min(arrival, transmission);
+        const Picoseconds delivery = adapter_.nextDelivery();
+        const Picoseconds next = std::min({arrival, transmission, delivery});
         if (next > now) {
             return reachedPc;
         }
         if (arrival == next) {
             completeReception();
-        } else {
+        } else if (transmission == next) {
             reachedPc = completeTransmission(toPc) || reachedPc;
+        } else {
+            reachedPc = adapter_.deliver(delivery, toPc) || reachedPc;
         }
     }
 }
@@ -116,14 +120,12 @@ bool SerialInterface::completeTransmission(std::vector<SentByte>& toPc) {
     bool noiseDue = false;
     if (!hungUp_) {
         if (!done.fromDevice) {
-            toPc.push_back({done.value, done.doneAt});
-            reachedPc = true;
+            reachedPc = adapter_.take(done.value, done.doneAt, toPc);
         } else {
             ++deviceBytes_;
             if (!faults_.silentAfterBytes || deviceBytes_ <= *faults_.silentAfterBytes) {
                 if (done.arrives) {
-                    toPc.push_back({done.value, done.doneAt});
-                    reachedPc = true;
+                    reachedPc = adapter_.take(done.value, done.doneAt, toPc);
                 }
                 ++bytesOnLine_;
                 noiseDue = faults_.noiseEveryBytes && *faults_.noiseEveryBytes > 0 &&
@@ -134,6 +136,9 @@ bool SerialInterface::completeTransmission(std::vector<SentByte>& toPc) {
                 incoming_.clear();
                 incomingHead_ = 0;
                 noiseDue = false;
+                // The adapter reports the dropped line at once, and hands
+                // over what it holds with that report.
+                reachedPc = adapter_.deliver(done.doneAt, toPc) || reachedPc;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "sim/device/Faults.h"
 #include "sim/device/LineFaultInjector.h"
 #include "sim/device/SimTime.h"
+#include "sim/device/UsbAdapter.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace sim {
-
-// A byte that reached the PC, stamped with the end of its stop bit.
-struct SentByte {
-    std::uint8_t value = 0;
-    Picoseconds at{};
-
-    friend bool operator==(const SentByte&, const SentByte&) = default;
-};
 
 // The part's serial interface and the wire to the PC, one character time per
 // byte in each direction.
@@ -31,10 +24,11 @@ struct SentByte {
 // can hand over the next byte while the current one is on the wire. Bytes
 // the line adds (a first answer, noise, inserted bytes) take their turn on
 // the wire ahead of the held byte, which then waits for them. The staged
-// faults act where the bytes leave for the PC.
+// faults act where the bytes leave for the PC; what completes goes through
+// the PC's adapter (UsbAdapter).
 class SerialInterface {
 public:
-    SerialInterface(Picoseconds characterTime, LineFaults faults);
+    SerialInterface(Picoseconds characterTime, LineFaults faults, Picoseconds latency = {});
 
     // PC side.
     void fromPc(std::uint8_t value, Picoseconds now);
@@ -45,8 +39,8 @@ public:
     [[nodiscard]] bool canSend() const { return !holding_.has_value(); }
     void send(std::uint8_t value, Picoseconds now);
 
-    // The next moment something completes on the wire, kNever if nothing is
-    // under way.
+    // The next moment something completes on the wire or the adapter hands
+    // bytes to the PC, kNever if nothing is under way.
     [[nodiscard]] Picoseconds nextEvent() const;
     // Completes everything due by now, in order. Returns true when a byte
     // reached the PC.
@@ -81,6 +75,7 @@ private:
     Picoseconds characterTime_;
     LineFaults faults_;
     LineFaultInjector injector_;
+    UsbAdapter adapter_;
 
     // A vector read from incomingHead_ on rather than a deque: the device is
     // copied for every case of a fault sweep, and an empty vector copies

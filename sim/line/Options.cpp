@@ -30,6 +30,9 @@ Device:
   --clock HZ            bus clock (default 2000000)
   --baud N              line speed, 10 bits per byte (default 9600)
   --speed FACTOR        run FACTOR times faster than real time (default 1)
+  --latency MS          the PC's USB serial adapter passes the device's bytes
+                        on every MS milliseconds, or at once when 62 are
+                        waiting (default 0: each byte as it comes)
   --exit-on-stdin-eof   stop when standard input closes
   --help                show this text
 
@@ -127,6 +130,15 @@ Picoseconds secondsValue(std::string_view option, std::string_view text) {
                          "' is not a time in seconds (0 to 86400)"};
     }
     return toPicoseconds(std::chrono::duration<double>(*value));
+}
+
+Picoseconds millisecondsValue(std::string_view option, std::string_view text) {
+    const auto value = parseNumber(text);
+    if (!value || *value < 0 || *value > 60'000) {
+        throw ParseError{std::string(option) + ": '" + std::string(text) +
+                         "' is not a time in milliseconds (0 to 60000)"};
+    }
+    return toPicoseconds(std::chrono::duration<double, std::milli>(*value));
 }
 
 double factorValue(std::string_view option, std::string_view text) {
@@ -227,6 +239,8 @@ constexpr std::array kOptions = {
     OptionSpec{"--clock", true, [](Options& o, V opt, V v) { o.clockHz = positiveValue(opt, v); }},
     OptionSpec{"--baud", true, [](Options& o, V opt, V v) { o.baud = positiveValue(opt, v); }},
     OptionSpec{"--speed", true, [](Options& o, V opt, V v) { o.speed = factorValue(opt, v); }},
+    OptionSpec{"--latency", true,
+               [](Options& o, V opt, V v) { o.latency = millisecondsValue(opt, v); }},
     OptionSpec{"--exit-on-stdin-eof", false, [](Options& o, V, V) { o.exitOnStdinEof = true; }},
     OptionSpec{"--no-bootstrap", false, [](Options& o, V, V) { o.faults.noBootstrap = true; }},
     OptionSpec{"--first-answer", true,

@@ -61,6 +61,8 @@ TEST(Options, EveryOptionReachesItsSetting) {
                                     "0x00",
                                     "--hangup-after",
                                     "0",
+                                    "--latency",
+                                    "16",
                                     "--fault",
                                     "to-unit:lose:12",
                                     "--fault=to-pc:replace:3=0xFF",
@@ -88,6 +90,7 @@ TEST(Options, EveryOptionReachesItsSetting) {
     EXPECT_EQ(o.faults.line.noiseEveryBytes, 100U);
     EXPECT_EQ(o.faults.line.noiseByte, 0x00);
     EXPECT_EQ(o.faults.line.hangUpAfterBytes, 0U);
+    EXPECT_EQ(o.latency, toPicoseconds(16ms));
     using Kind = LineFault::Kind;
     EXPECT_EQ(o.faults.line.injected,
               (std::vector<LineFault>{{Direction::ToUnit, 12, Kind::Lose, 0},
@@ -132,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{{"--silent-after", "1.5"}, "'1.5'"},
         BadUsage{{"--no-bootstrap=yes"}, "takes no value"},
         BadUsage{{"--image", "a.bin", "--fill", "0"}, "exclude each other"},
+        BadUsage{{"--latency", "-1"}, "milliseconds"},
         BadUsage{{"--fault", "to-unit:lose"}, "DIRECTION:KIND:INDEX"},
         BadUsage{{"--fault", "sideways:lose:1"}, "no direction"},
         BadUsage{{"--fault", "to-pc:flip:1"}, "no kind of fault"},
