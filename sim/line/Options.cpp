@@ -15,7 +15,9 @@ constexpr std::string_view kUsage =
 Simulates the 6805-family microcontroller in its bootstrap mode on a
 pseudo-terminal: it runs whatever loader it is sent, at real speed.
 Prints the terminal's device path as the first line of standard output and
-serves until SIGINT or SIGTERM. SIGUSR1 writes the EEPROM to the save file.
+serves until SIGINT or SIGTERM. SIGUSR1 writes the EEPROM to the save file;
+SIGHUP is a power-on reset: the bootstrap starts again, the EEPROM keeps its
+contents and whatever is on its way on the line is dropped.
 
 Numbers may be decimal or 0x-prefixed hexadecimal. Times are in seconds of
 the device's own time, which --speed scales like everything else.

@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -134,6 +135,23 @@ TEST(Mcusim, HangUpAfterNBytesDropsTheLineAndEnds) {
     EXPECT_TRUE(port.sawHangUp());
     EXPECT_EQ(sim.waitForExit(), 0);
     EXPECT_EQ(ReadFile(sim.eepromFile).size(), 256U);
+}
+
+// Without the reset the running loader would take the second upload's
+// "R" (its byte 12) and answer with the cells instead of the ready byte.
+TEST(Mcusim, SighupIsAPowerOnResetThatKeepsTheEeprom) {
+    TempFolder dir;
+    SimProcess sim(dir.path(), {"--fill", "0x33", "--speed", kTestSpeed});
+    ASSERT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
+
+    sim.sendSignal(SIGHUP);
+    // The save that SIGUSR1 asks for comes after the reset: a lower-numbered
+    // pending signal is taken first, and both before the next client byte.
+    ASSERT_EQ(sim.eeprom(), std::vector<std::uint8_t>(256, 0x33));
+
+    EXPECT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
+    EXPECT_EQ(readOnce(sim.device()), std::vector<std::uint8_t>(256, 0x33));
+    EXPECT_TRUE(sim.running());
 }
 
 // Counted from power-on: the upload's 129 bytes are the first towards the
