@@ -106,7 +106,8 @@ public:
         return runUntil(now_ + duration, stopOn);
     }
 
-    // Device -> PC bytes that have completed so far; taking them empties the list.
+    // Device -> PC bytes that have reached the PC so far (through the adapter,
+    // when there is one); taking them empties the list.
     std::vector<SentByte> takeSent();
 
     [[nodiscard]] Picoseconds now() const { return now_; }

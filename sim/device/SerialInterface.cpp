@@ -41,7 +41,9 @@ std::uint8_t SerialInterface::takeReceived() {
 }
 
 void SerialInterface::send(std::uint8_t value, Picoseconds now) {
-    const LineFaultInjector::Passage passage = injector_.pass(Direction::ToPc, value);
+    // A dead line takes nothing in, so nothing is counted either.
+    const LineFaultInjector::Passage passage =
+        hungUp_ ? LineFaultInjector::Passage{{}, value} : injector_.pass(Direction::ToPc, value);
     if (firstAnswerPending_) {
         firstAnswerPending_ = false;
         // Counted with the device's bytes for the staged faults, as the PC
