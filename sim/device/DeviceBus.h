@@ -23,22 +23,8 @@ public:
 
     // The EEPROM's operations are timed, so the bus reads the clock of the
     // device that owns it.
-    DeviceBus(Ram& ram, Eeprom& eeprom, const Picoseconds& now)
-        : ram_(ram), eeprom_(eeprom), now_(now) {}
-
-    // RAM is by far the most used, so its way is short and inline.
-    std::uint8_t read(std::uint16_t address) override {
-        return isRam(address) ? ram_[address - memory_map::kRamFirst] : readOther(address);
-    }
-    void write(std::uint16_t address, std::uint8_t value) override {
-        if (isRam(address)) {
-            ram_[address - memory_map::kRamFirst] = value;
-        } else {
-            writeOther(address, value);
-        }
-    }
-    [[nodiscard]] bool isRam(std::uint16_t address) const override {
-        return address >= memory_map::kRamFirst && address <= memory_map::kRamLast;
+    DeviceBus(Ram& ram, Eeprom& eeprom, const Picoseconds& now) : eeprom_(eeprom), now_(now) {
+        mapRam(ram, memory_map::kRamFirst);
     }
 
     // Set when the EEPROM holds the bus; the device lets that time pass.
@@ -49,10 +35,9 @@ public:
     }
 
 private:
-    std::uint8_t readOther(std::uint16_t address);
-    void writeOther(std::uint16_t address, std::uint8_t value);
+    std::uint8_t readOther(std::uint16_t address) override;
+    void writeOther(std::uint16_t address, std::uint8_t value) override;
 
-    Ram& ram_;
     Eeprom& eeprom_;
     const Picoseconds& now_;
     std::optional<Picoseconds> hold_;

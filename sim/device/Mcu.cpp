@@ -43,6 +43,11 @@ std::vector<SentByte> Mcu::takeSent() {
     return std::exchange(sent_, {});
 }
 
+void Mcu::takeSent(std::vector<SentByte>& bytes) {
+    bytes.insert(bytes.end(), sent_.begin(), sent_.end());
+    sent_.clear();
+}
+
 RunResult Mcu::runUntil(Picoseconds deadline, StopOn stopOn) {
     for (;;) {
         if (line_.hungUp()) {
@@ -79,8 +84,15 @@ RunResult Mcu::runUntil(Picoseconds deadline, StopOn stopOn) {
 
 // Runs the core until the limit; false when it cannot go on before something
 // happens on the line.
+//
+// A counting loop is looked for only where one may begin: where the core
+// starts, after a jump backwards (a loop's branch back, or the return from a
+// routine of the code's own) and where a loop run ahead has ended (the outer
+// count of a wrapped one). Looking at every instruction would cost more than
+// stepping a loop's first pass does.
 bool Mcu::runCore(Picoseconds limit) {
     DeviceBus bus = this->bus();
+    bool mayStartLoop = config_.fastLoops;
     while (now_ < limit) {
         const std::uint16_t pc = cpu_.registers().pc;
         if (pc == kReceiveRoutine && cpu_.state() == cpu::RunState::Running) {
@@ -88,6 +100,7 @@ bool Mcu::runCore(Picoseconds limit) {
                 return false;
             }
             limit = std::min(limit, line_.nextEvent());
+            mayStartLoop = false;
             continue;
         }
         if (pc == kSendRoutine && cpu_.state() == cpu::RunState::Running) {
@@ -97,9 +110,10 @@ bool Mcu::runCore(Picoseconds limit) {
             // A byte just went onto the wire: its completion is the next
             // thing the caller may need to see.
             limit = std::min(limit, line_.nextEvent());
+            mayStartLoop = false;
             continue;
         }
-        if (config_.fastLoops && runCountingLoop(bus, limit)) {
+        if (mayStartLoop && runCountingLoop(bus, limit)) {
             continue;
         }
         const unsigned cycles = cpu_.step(bus);
@@ -110,6 +124,7 @@ bool Mcu::runCore(Picoseconds limit) {
         if (const auto hold = bus.takeHold()) {
             now_ = std::max(now_, *hold);
         }
+        mayStartLoop = config_.fastLoops && cpu_.registers().pc < pc;
     }
     return true;
 }

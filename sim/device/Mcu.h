@@ -109,6 +109,9 @@ public:
     // Device -> PC bytes that have reached the PC so far (through the adapter,
     // when there is one); taking them empties the list.
     std::vector<SentByte> takeSent();
+    // The same, appended to `bytes`: a caller that takes them a byte at a
+    // time and keeps its vector allocates nothing once both have grown.
+    void takeSent(std::vector<SentByte>& bytes);
 
     [[nodiscard]] Picoseconds now() const { return now_; }
     // Nothing will happen until new bytes arrive (or ever, for a sleeping part).

@@ -26,6 +26,7 @@ void SerialInterface::fromPc(std::uint8_t value, Picoseconds now) {
         // Lost on the way: the PC still spent the character time sending it.
         incomingFreeAt_ = std::max(now, incomingFreeAt_) + characterTime_;
     }
+    nextEvent_ = findNextEvent();
 }
 
 void SerialInterface::queueArrival(std::uint8_t value, Picoseconds now) {
@@ -57,6 +58,7 @@ void SerialInterface::send(std::uint8_t value, Picoseconds now) {
     if (!shifting_) {
         startNext(now);
     }
+    nextEvent_ = findNextEvent();
 }
 
 void SerialInterface::startNext(Picoseconds from) {
@@ -72,7 +74,7 @@ void SerialInterface::startNext(Picoseconds from) {
     shifting_->doneAt = from + characterTime_;
 }
 
-Picoseconds SerialInterface::nextEvent() const {
+Picoseconds SerialInterface::findNextEvent() const {
     Picoseconds next = std::min(nextArrival(), adapter_.nextDelivery());
     if (shifting_) {
         next = std::min(next, shifting_->doneAt);
@@ -90,6 +92,7 @@ bool SerialInterface::advanceTo(Picoseconds now, std::vector<SentByte>& toPc) {
         const Picoseconds delivery = adapter_.nextDelivery();
         const Picoseconds next = std::min({arrival, transmission, delivery});
         if (next > now) {
+            nextEvent_ = next;
             return reachedPc;
         }
         if (arrival == next) {

@@ -41,7 +41,7 @@ public:
 
     // The next moment something completes on the wire or the adapter hands
     // bytes to the PC, kNever if nothing is under way.
-    [[nodiscard]] Picoseconds nextEvent() const;
+    [[nodiscard]] Picoseconds nextEvent() const { return nextEvent_; }
     // Completes everything due by now, in order. Returns true when a byte
     // reached the PC.
     bool advanceTo(Picoseconds now, std::vector<SentByte>& toPc);
@@ -68,6 +68,7 @@ private:
     void completeReception();
     bool completeTransmission(std::vector<SentByte>& toPc);
     void startNext(Picoseconds from);
+    [[nodiscard]] Picoseconds findNextEvent() const;
     [[nodiscard]] Picoseconds nextArrival() const {
         return incomingHead_ < incoming_.size() ? incoming_[incomingHead_].doneAt : kNever;
     }
@@ -93,6 +94,9 @@ private:
     std::uint64_t deviceBytes_ = 0;
     std::uint64_t bytesOnLine_ = 0;
     bool hungUp_;
+    // Asked for far more often than it changes, so kept up to date by each
+    // call that changes it.
+    Picoseconds nextEvent_ = kNever;
 };
 
 } // namespace sim

@@ -77,10 +77,8 @@ struct Machine {
     Cpu cpu;
 };
 
-Machine load(const LoopCase& c) {
-    Machine m;
-    m.bus.ramFirst = c.ramFirst;
-    m.bus.ramLast = kRamLast;
+void load(Machine& m, const LoopCase& c) {
+    m.bus.markRam(c.ramFirst, kRamLast);
     for (std::size_t k = 0; k < c.code.size(); ++k) {
         m.bus.memory[kCode + k] = c.code[k];
     }
@@ -90,7 +88,6 @@ Machine load(const LoopCase& c) {
     m.cpu.registers().pc = c.pc;
     m.cpu.registers().cc = cpu::ccr::kAlwaysSet | (c.irqPending ? 0 : kIrqMask);
     m.cpu.setIrqAsserted(c.irqPending);
-    return m;
 }
 
 // Instructions start while fewer than `budget` cycles have passed, one at a
@@ -131,7 +128,8 @@ void expectSame(const Machine& stepped, std::uint64_t steppedCycles, const Machi
 class CountingLoopCase : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(CountingLoopCase, IsFoundOnlyWhereItMayRunAhead) {
-    Machine m = load(GetParam());
+    Machine m;
+    load(m, GetParam());
     const std::optional<cpu::CountingLoop> loop = cpu::findCountingLoop(m.cpu, m.bus);
     ASSERT_EQ(loop.has_value(), GetParam().passes.has_value());
     if (loop) {
@@ -146,8 +144,10 @@ TEST_P(CountingLoopCase, RunsAheadExactlyAsSteppingWould) {
     for (const std::uint64_t budget : {1ULL, 5ULL, 6ULL, 8ULL, 9ULL, 13ULL, 100ULL, 2055ULL,
                                        2056ULL, 2057ULL, 4117ULL, 30'000ULL, 600'000ULL}) {
         SCOPED_TRACE("budget " + std::to_string(budget));
-        Machine stepped = load(GetParam());
-        Machine ahead = load(GetParam());
+        Machine stepped;
+        load(stepped, GetParam());
+        Machine ahead;
+        load(ahead, GetParam());
         const std::uint64_t steppedCycles = run(stepped, budget, false);
         const std::uint64_t aheadCycles = run(ahead, budget, true);
         expectSame(stepped, steppedCycles, ahead, aheadCycles);
@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Loops, CountingLoopCase, ::testing::ValuesIn(loopCases(
 // The whole of the standard loader's delay goes in three moves and two
 // steps: inner loop, outer passes, inner loop, last outer pass.
 TEST(CountingLoop, TheLoadersDelayTakesAHandfulOfMoves) {
-    Machine m = load({"Delay", kWrapped, {}, kCode, 0});
+    Machine m;
+    load(m, {"Delay", kWrapped, {}, kCode, 0});
     int moves = 0;
     std::uint64_t cycles = 0;
     while (m.cpu.registers().pc != kCode + 8) {
