@@ -10,12 +10,9 @@ void LineFaultInjector::arm(std::span<const LineFault> faults) {
     }
 }
 
-LineFaultInjector::Passage LineFaultInjector::pass(Direction direction, std::uint8_t value) {
-    const std::uint64_t position = entered_[slot(direction)]++;
+LineFaultInjector::Passage
+LineFaultInjector::applyFaults(Direction direction, std::uint64_t position, std::uint8_t value) {
     Passage passage{{}, value};
-    if (armed_.empty()) {
-        return passage;
-    }
     const auto applies = [&](const Armed& a) {
         return a.fault.direction == direction && a.position == position;
     };

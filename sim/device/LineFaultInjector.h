@@ -25,7 +25,10 @@ public:
     void arm(std::span<const LineFault> faults);
 
     // The next byte in that direction enters the line.
-    Passage pass(Direction direction, std::uint8_t value);
+    Passage pass(Direction direction, std::uint8_t value) {
+        const std::uint64_t position = entered_[slot(direction)]++;
+        return armed_.empty() ? Passage{{}, value} : applyFaults(direction, position, value);
+    }
 
     [[nodiscard]] std::uint64_t entered(Direction direction) const {
         return entered_[slot(direction)];
@@ -42,6 +45,7 @@ private:
     static constexpr std::size_t slot(Direction direction) {
         return direction == Direction::ToUnit ? 0 : 1;
     }
+    Passage applyFaults(Direction direction, std::uint64_t position, std::uint8_t value);
 
     std::array<std::uint64_t, 2> entered_{};
     // In the order armed, which is the order several faults on one byte

@@ -2,11 +2,7 @@
 
 namespace sim {
 
-bool UsbAdapter::take(std::uint8_t value, Picoseconds at, std::vector<SentByte>& toPc) {
-    if (latency_ <= Picoseconds::zero()) {
-        toPc.push_back({value, at});
-        return true;
-    }
+bool UsbAdapter::hold(std::uint8_t value, Picoseconds at, std::vector<SentByte>& toPc) {
     if (held_.empty()) {
         // The timer ticks at every whole multiple of the latency; a byte
         // that completes on a tick goes with it.

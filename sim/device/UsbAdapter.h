@@ -32,7 +32,13 @@ public:
 
     // A byte from the line, complete at `at`. Returns true when bytes went
     // on to the PC.
-    bool take(std::uint8_t value, Picoseconds at, std::vector<SentByte>& toPc);
+    bool take(std::uint8_t value, Picoseconds at, std::vector<SentByte>& toPc) {
+        if (latency_ <= Picoseconds::zero()) {
+            toPc.push_back({value, at});
+            return true;
+        }
+        return hold(value, at, toPc);
+    }
 
     // When the bytes held now go to the PC; kNever when it holds none.
     [[nodiscard]] Picoseconds nextDelivery() const { return deliveryAt_; }
@@ -46,6 +52,8 @@ public:
     }
 
 private:
+    bool hold(std::uint8_t value, Picoseconds at, std::vector<SentByte>& toPc);
+
     Picoseconds latency_;
     std::vector<std::uint8_t> held_;
     Picoseconds deliveryAt_ = kNever;
