@@ -6,10 +6,7 @@ namespace sim {
 
 using namespace memory_map;
 
-std::uint8_t DeviceBus::read(std::uint16_t address) {
-    if (address >= kRamFirst && address <= kRamLast) {
-        return ram_[address - kRamFirst];
-    }
+std::uint8_t DeviceBus::readOther(std::uint16_t address) {
     if (address >= kEepromFirst && address < kEepromFirst + kEepromSize) {
         return eeprom_.read(static_cast<std::uint8_t>(address - kEepromFirst));
     }
@@ -22,10 +19,8 @@ std::uint8_t DeviceBus::read(std::uint16_t address) {
     return 0x00;
 }
 
-void DeviceBus::write(std::uint16_t address, std::uint8_t value) {
-    if (address >= kRamFirst && address <= kRamLast) {
-        ram_[address - kRamFirst] = value;
-    } else if (address >= kEepromFirst && address < kEepromFirst + kEepromSize) {
+void DeviceBus::writeOther(std::uint16_t address, std::uint8_t value) {
+    if (address >= kEepromFirst && address < kEepromFirst + kEepromSize) {
         eeprom_.write(static_cast<std::uint8_t>(address - kEepromFirst), value);
     } else if (address == kEepromControl) {
         if (const auto until = eeprom_.writeControl(value, now_)) {

@@ -14,19 +14,18 @@ namespace sim {
 // The part's memory map as the core sees it: I/O registers (of which only
 // the EEPROM control register is modelled), RAM, the EEPROM array and the
 // resident ROM. Unmapped addresses read $00 and ignore writes.
+//
+// A view over the device's parts, made for each run of the core: the device
+// itself then holds no references into itself and copies as a plain value.
 class DeviceBus final : public cpu::Bus {
 public:
     using Ram = std::array<std::uint8_t, memory_map::kRamLast - memory_map::kRamFirst + 1>;
 
     // The EEPROM's operations are timed, so the bus reads the clock of the
     // device that owns it.
-    DeviceBus(Eeprom& eeprom, const Picoseconds& now) : eeprom_(eeprom), now_(now) {}
-
-    std::uint8_t read(std::uint16_t address) override;
-    void write(std::uint16_t address, std::uint8_t value) override;
-
-    [[nodiscard]] Ram& ram() { return ram_; }
-    [[nodiscard]] const Ram& ram() const { return ram_; }
+    DeviceBus(Ram& ram, Eeprom& eeprom, const Picoseconds& now) : eeprom_(eeprom), now_(now) {
+        mapRam(ram, memory_map::kRamFirst);
+    }
 
     // Set when the EEPROM holds the bus; the device lets that time pass.
     std::optional<Picoseconds> takeHold() {
@@ -36,9 +35,11 @@ public:
     }
 
 private:
+    std::uint8_t readOther(std::uint16_t address) override;
+    void writeOther(std::uint16_t address, std::uint8_t value) override;
+
     Eeprom& eeprom_;
     const Picoseconds& now_;
-    Ram ram_{};
     std::optional<Picoseconds> hold_;
 };
 

@@ -21,6 +21,10 @@
 // at the deadline, or earlier at the first byte that reaches the PC and/or
 // when the device can do nothing more until new bytes come (StopOn flags),
 // or when a staged hang-up kills the line.
+//
+// A device is a plain value: a copy is an independent device in exactly the
+// same state, its time included, so a test can boot a unit once and start
+// many cases from copies of it.
 
 #include "sim/cpu/Cpu.h"
 #include "sim/device/DeviceBus.h"
@@ -43,6 +47,13 @@ struct McuConfig {
     std::uint32_t baud = kDefaultBaud;
     Eeprom::Cells eeprom = filledCells(0xFF);
     Faults faults;
+    // The PC's USB serial adapter hands the device's bytes over on this
+    // timer (see UsbAdapter); zero for a port that passes each byte at once.
+    Picoseconds latency{};
+    // Counting loops run in one move (see cpu/CountingLoop.h). Off, every
+    // pass is stepped: slower, with the same result, which is what a check
+    // of the two against each other wants.
+    bool fastLoops = true;
 
     static constexpr Eeprom::Cells filledCells(std::uint8_t value) {
         Eeprom::Cells cells{};
@@ -74,20 +85,33 @@ public:
     static constexpr unsigned kSendRoutineCycles = 15;
 
     explicit Mcu(McuConfig config = {});
-    Mcu(const Mcu&) = delete;
-    Mcu& operator=(const Mcu&) = delete;
 
     // PC -> device, at the current simulated time.
     void receive(std::uint8_t byte);
     void receive(std::span<const std::uint8_t> bytes);
+
+    // Faults on single bytes of the line, their indexes counted from the next
+    // byte in each direction. Each applies once; a power-on drops those not
+    // yet applied and arms the configured ones again.
+    void armFaults(std::span<const LineFault> faults) { line_.armFaults(faults); }
+    [[nodiscard]] std::size_t faultsPending() const { return line_.faultsPending(); }
+    // Bytes the PC (ToUnit) or the device (ToPc) has put on the line since
+    // power-on: the positions a fault can name.
+    [[nodiscard]] std::uint64_t lineBytes(Direction direction) const {
+        return line_.entered(direction);
+    }
 
     RunResult runUntil(Picoseconds deadline, StopOn stopOn = StopOn::Deadline);
     RunResult runFor(Picoseconds duration, StopOn stopOn = StopOn::Deadline) {
         return runUntil(now_ + duration, stopOn);
     }
 
-    // Device -> PC bytes that have completed so far; taking them empties the list.
+    // Device -> PC bytes that have reached the PC so far (through the adapter,
+    // when there is one); taking them empties the list.
     std::vector<SentByte> takeSent();
+    // The same, appended to `bytes`: a caller that takes them a byte at a
+    // time and keeps its vector allocates nothing once both have grown.
+    void takeSent(std::vector<SentByte>& bytes);
 
     [[nodiscard]] Picoseconds now() const { return now_; }
     // Nothing will happen until new bytes arrive (or ever, for a sleeping part).
@@ -98,6 +122,8 @@ public:
     [[nodiscard]] bool hungUp() const { return line_.hungUp(); }
 
     // Power cycle: the bootstrap starts again; the EEPROM keeps its contents.
+    // Whatever is on its way in either direction is dropped, bytes held by the
+    // PC's adapter included.
     void powerOn();
 
     [[nodiscard]] const Eeprom::Cells& eeprom() const { return eeprom_.cells(); }
@@ -105,15 +131,17 @@ public:
     void setEepromCell(std::uint8_t offset, std::uint8_t value) { eeprom_.setCell(offset, value); }
 
     [[nodiscard]] const cpu::Cpu& cpu() const { return cpu_; }
-    [[nodiscard]] const DeviceBus::Ram& ram() const { return bus_.ram(); }
+    [[nodiscard]] const DeviceBus::Ram& ram() const { return ram_; }
     [[nodiscard]] std::uint64_t receiveOverruns() const { return line_.overruns(); }
     [[nodiscard]] Picoseconds characterTime() const { return characterTime_; }
     [[nodiscard]] Picoseconds cycleTime() const { return cycleTime_; }
 
 private:
+    [[nodiscard]] DeviceBus bus() { return DeviceBus(ram_, eeprom_, now_); }
     bool runCore(Picoseconds limit);
-    bool serveReceiveRoutine();
-    bool serveSendRoutine();
+    bool runCountingLoop(DeviceBus& bus, Picoseconds limit);
+    bool serveReceiveRoutine(DeviceBus& bus);
+    bool serveSendRoutine(DeviceBus& bus);
     [[nodiscard]] bool waitingOnLine() const;
 
     McuConfig config_;
@@ -121,7 +149,7 @@ private:
     Picoseconds characterTime_;
     Picoseconds now_{};
     Eeprom eeprom_;
-    DeviceBus bus_;
+    DeviceBus::Ram ram_{};
     cpu::Cpu cpu_;
     SerialInterface line_;
     std::vector<SentByte> sent_;

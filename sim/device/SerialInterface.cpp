@@ -5,18 +5,34 @@
 
 namespace sim {
 
-SerialInterface::SerialInterface(Picoseconds characterTime, LineFaults faults)
-    : characterTime_(characterTime), faults_(std::move(faults)),
+SerialInterface::SerialInterface(Picoseconds characterTime, LineFaults faults, Picoseconds latency)
+    : characterTime_(characterTime), faults_(std::move(faults)), adapter_(latency),
       firstAnswerPending_(faults_.firstAnswer.has_value()),
-      hungUp_(faults_.hangUpAfterBytes == std::uint64_t{0}) {}
+      hungUp_(faults_.hangUpAfterBytes == std::uint64_t{0}) {
+    injector_.arm(faults_.injected);
+}
 
 void SerialInterface::fromPc(std::uint8_t value, Picoseconds now) {
     if (hungUp_) {
         return;
     }
+    const LineFaultInjector::Passage passage = injector_.pass(Direction::ToUnit, value);
+    for (const std::uint8_t inserted : passage.ahead) {
+        queueArrival(inserted, now);
+    }
+    if (passage.value) {
+        queueArrival(*passage.value, now);
+    } else {
+        // Lost on the way: the PC still spent the character time sending it.
+        incomingFreeAt_ = std::max(now, incomingFreeAt_) + characterTime_;
+    }
+    nextEvent_ = findNextEvent();
+}
+
+void SerialInterface::queueArrival(std::uint8_t value, Picoseconds now) {
     const Picoseconds doneAt = std::max(now, incomingFreeAt_) + characterTime_;
     incomingFreeAt_ = doneAt;
-    incoming_.push_back({value, doneAt, false});
+    incoming_.push_back({value, doneAt});
 }
 
 std::uint8_t SerialInterface::takeReceived() {
@@ -26,53 +42,75 @@ std::uint8_t SerialInterface::takeReceived() {
 }
 
 void SerialInterface::send(std::uint8_t value, Picoseconds now) {
+    // A dead line takes nothing in, so nothing is counted either.
+    const LineFaultInjector::Passage passage =
+        hungUp_ ? LineFaultInjector::Passage{{}, value} : injector_.pass(Direction::ToPc, value);
     if (firstAnswerPending_) {
         firstAnswerPending_ = false;
-        startShifting(*faults_.firstAnswer, now, false);
-        holding_ = value;
+        // Counted with the device's bytes for the staged faults, as the PC
+        // takes it for one.
+        ahead_.push_back({*faults_.firstAnswer, {}, true, true});
+    }
+    for (const std::uint8_t inserted : passage.ahead) {
+        ahead_.push_back({inserted, {}, false, true});
+    }
+    holding_ = OnWire{passage.value.value_or(value), {}, true, passage.value.has_value()};
+    if (!shifting_) {
+        startNext(now);
+    }
+    nextEvent_ = findNextEvent();
+}
+
+void SerialInterface::startNext(Picoseconds from) {
+    if (!ahead_.empty()) {
+        shifting_ = ahead_.front();
+        ahead_.erase(ahead_.begin());
+    } else if (holding_) {
+        shifting_ = *holding_;
+        holding_.reset();
+    } else {
         return;
     }
-    if (shifting_) {
-        holding_ = value;
-    } else {
-        startShifting(value, now, false);
-    }
+    shifting_->doneAt = from + characterTime_;
 }
 
-void SerialInterface::startShifting(std::uint8_t value, Picoseconds from, bool noise) {
-    shifting_ = OnWire{value, from + characterTime_, noise};
-}
-
-Picoseconds SerialInterface::nextEvent() const {
-    Picoseconds next = kNever;
-    if (!incoming_.empty()) {
-        next = incoming_.front().doneAt;
-    }
+Picoseconds SerialInterface::findNextEvent() const {
+    Picoseconds next = std::min(nextArrival(), adapter_.nextDelivery());
     if (shifting_) {
         next = std::min(next, shifting_->doneAt);
     }
     return next;
 }
 
+// At one moment, a byte from the PC completes before one towards it, and a
+// byte completing on the adapter's tick still goes with that tick.
 bool SerialInterface::advanceTo(Picoseconds now, std::vector<SentByte>& toPc) {
     bool reachedPc = false;
     for (;;) {
-        const bool receptionDue = !incoming_.empty() && incoming_.front().doneAt <= now;
-        const bool transmissionDue = shifting_ && shifting_->doneAt <= now;
-        if (!receptionDue && !transmissionDue) {
+        const Picoseconds arrival = nextArrival();
+        const Picoseconds transmission = shifting_ ? shifting_->doneAt : kNever;
+        const Picoseconds delivery = adapter_.nextDelivery();
+        const Picoseconds next = std::min({arrival, transmission, delivery});
+        if (next > now) {
+            nextEvent_ = next;
             return reachedPc;
         }
-        if (receptionDue && (!transmissionDue || incoming_.front().doneAt <= shifting_->doneAt)) {
+        if (arrival == next) {
             completeReception();
-        } else {
+        } else if (transmission == next) {
             reachedPc = completeTransmission(toPc) || reachedPc;
+        } else {
+            reachedPc = adapter_.deliver(delivery, toPc) || reachedPc;
         }
     }
 }
 
 void SerialInterface::completeReception() {
-    const std::uint8_t value = incoming_.front().value;
-    incoming_.pop_front();
+    const std::uint8_t value = incoming_[incomingHead_++].value;
+    if (incomingHead_ == incoming_.size()) {
+        incoming_.clear();
+        incomingHead_ = 0;
+    }
     if (received_) {
         ++overruns_;
     } else {
@@ -86,14 +124,14 @@ bool SerialInterface::completeTransmission(std::vector<SentByte>& toPc) {
     bool reachedPc = false;
     bool noiseDue = false;
     if (!hungUp_) {
-        if (done.noise) {
-            toPc.push_back({done.value, done.doneAt});
-            reachedPc = true;
+        if (!done.fromDevice) {
+            reachedPc = adapter_.take(done.value, done.doneAt, toPc);
         } else {
             ++deviceBytes_;
             if (!faults_.silentAfterBytes || deviceBytes_ <= *faults_.silentAfterBytes) {
-                toPc.push_back({done.value, done.doneAt});
-                reachedPc = true;
+                if (done.arrives) {
+                    reachedPc = adapter_.take(done.value, done.doneAt, toPc);
+                }
                 ++bytesOnLine_;
                 noiseDue = faults_.noiseEveryBytes && *faults_.noiseEveryBytes > 0 &&
                            bytesOnLine_ % *faults_.noiseEveryBytes == 0;
@@ -101,16 +139,18 @@ bool SerialInterface::completeTransmission(std::vector<SentByte>& toPc) {
             if (faults_.hangUpAfterBytes && deviceBytes_ >= *faults_.hangUpAfterBytes) {
                 hungUp_ = true;
                 incoming_.clear();
+                incomingHead_ = 0;
                 noiseDue = false;
+                // The adapter reports the dropped line at once, and hands
+                // over what it holds with that report.
+                reachedPc = adapter_.deliver(done.doneAt, toPc) || reachedPc;
             }
         }
     }
     if (noiseDue) {
-        startShifting(faults_.noiseByte, done.doneAt, true);
-    } else if (holding_) {
-        startShifting(*holding_, done.doneAt, false);
-        holding_.reset();
+        ahead_.insert(ahead_.begin(), OnWire{faults_.noiseByte, {}, false, true});
     }
+    startNext(done.doneAt);
     return reachedPc;
 }
 

@@ -15,7 +15,9 @@ constexpr std::string_view kUsage =
 Simulates the 6805-family microcontroller in its bootstrap mode on a
 pseudo-terminal: it runs whatever loader it is sent, at real speed.
 Prints the terminal's device path as the first line of standard output and
-serves until SIGINT or SIGTERM. SIGUSR1 writes the EEPROM to the save file.
+serves until SIGINT or SIGTERM. SIGUSR1 writes the EEPROM to the save file;
+SIGHUP is a power-on reset: the bootstrap starts again, the EEPROM keeps its
+contents and whatever is on its way on the line is dropped.
 
 Numbers may be decimal or 0x-prefixed hexadecimal. Times are in seconds of
 the device's own time, which --speed scales like everything else.
@@ -30,6 +32,9 @@ Device:
   --clock HZ            bus clock (default 2000000)
   --baud N              line speed, 10 bits per byte (default 9600)
   --speed FACTOR        run FACTOR times faster than real time (default 1)
+  --latency MS          the PC's USB serial adapter passes the device's bytes
+                        on every MS milliseconds, or at once when 62 are
+                        waiting (default 0: each byte as it comes)
   --exit-on-stdin-eof   stop when standard input closes
   --help                show this text
 
@@ -49,6 +54,16 @@ Staged faults:
   --noise-byte BYTE     the stray byte (default 0xFF)
   --hangup-after N      the line hangs up after the device has sent N bytes;
                         the program then saves and exits
+  --fault DIRECTION:KIND:INDEX[=BYTE]
+                        one byte of the line goes wrong, once (repeatable).
+                        DIRECTION: to-unit (bytes from the PC) or to-pc
+                        (bytes from the device). INDEX: the byte's place
+                        among that direction's bytes since power-on, 0 the
+                        first; bytes the line adds are not counted.
+                        KIND: lose (the byte never arrives), replace (it
+                        arrives as BYTE) or insert (BYTE arrives first, in
+                        a character time of its own, then the byte). E.g.
+                        --fault to-unit:lose:12 --fault to-pc:replace:3=0xFF
 
 Exit status: 0 when stopped, 1 on a system error, 2 on bad usage.
 )";
@@ -119,6 +134,15 @@ Picoseconds secondsValue(std::string_view option, std::string_view text) {
     return toPicoseconds(std::chrono::duration<double>(*value));
 }
 
+Picoseconds millisecondsValue(std::string_view option, std::string_view text) {
+    const auto value = parseNumber(text);
+    if (!value || *value < 0 || *value > 60'000) {
+        throw ParseError{std::string(option) + ": '" + std::string(text) +
+                         "' is not a time in milliseconds (0 to 60000)"};
+    }
+    return toPicoseconds(std::chrono::duration<double, std::milli>(*value));
+}
+
 double factorValue(std::string_view option, std::string_view text) {
     const auto value = parseNumber(text);
     if (!value || *value <= 0) {
@@ -146,6 +170,59 @@ void setSlowCell(Options& o, std::string_view option, std::string_view value) {
         secondsValue(option, value.substr(equals + 1));
 }
 
+// DIRECTION:KIND:INDEX[=BYTE]
+LineFault lineFault(std::string_view option, std::string_view text) {
+    const auto bad = [&](const std::string& why) {
+        return ParseError{std::string(option) + ": '" + std::string(text) + "' " + why};
+    };
+    const auto first = text.find(':');
+    const auto second = first == text.npos ? text.npos : text.find(':', first + 1);
+    if (second == text.npos) {
+        throw bad("is not DIRECTION:KIND:INDEX[=BYTE]");
+    }
+    const std::string_view direction = text.substr(0, first);
+    const std::string_view kind = text.substr(first + 1, second - first - 1);
+    std::string_view index = text.substr(second + 1);
+    std::optional<std::string_view> byte;
+    if (const auto equals = index.find('='); equals != index.npos) {
+        byte = index.substr(equals + 1);
+        index = index.substr(0, equals);
+    }
+
+    LineFault fault;
+    if (direction == "to-unit") {
+        fault.direction = Direction::ToUnit;
+    } else if (direction == "to-pc") {
+        fault.direction = Direction::ToPc;
+    } else {
+        throw bad("names no direction: to-unit or to-pc");
+    }
+    if (kind == "lose") {
+        fault.kind = LineFault::Kind::Lose;
+    } else if (kind == "replace") {
+        fault.kind = LineFault::Kind::Replace;
+    } else if (kind == "insert") {
+        fault.kind = LineFault::Kind::Insert;
+    } else {
+        throw bad("names no kind of fault: lose, replace or insert");
+    }
+    const auto position = parseUnsigned<std::uint64_t>(index);
+    if (!position) {
+        throw bad("has no whole number for INDEX");
+    }
+    fault.index = *position;
+    if (fault.kind == LineFault::Kind::Lose) {
+        if (byte) {
+            throw bad("gives a byte, which a lost byte has no use for");
+        }
+    } else if (!byte) {
+        throw bad("needs =BYTE, the byte that arrives");
+    } else {
+        fault.value = byteValue(option, *byte);
+    }
+    return fault;
+}
+
 void setNoiseEvery(Options& o, std::string_view option, std::string_view value) {
     const std::uint64_t every = countValue(option, value);
     if (every == 0) {
@@ -164,6 +241,8 @@ constexpr std::array kOptions = {
     OptionSpec{"--clock", true, [](Options& o, V opt, V v) { o.clockHz = positiveValue(opt, v); }},
     OptionSpec{"--baud", true, [](Options& o, V opt, V v) { o.baud = positiveValue(opt, v); }},
     OptionSpec{"--speed", true, [](Options& o, V opt, V v) { o.speed = factorValue(opt, v); }},
+    OptionSpec{"--latency", true,
+               [](Options& o, V opt, V v) { o.latency = millisecondsValue(opt, v); }},
     OptionSpec{"--exit-on-stdin-eof", false, [](Options& o, V, V) { o.exitOnStdinEof = true; }},
     OptionSpec{"--no-bootstrap", false, [](Options& o, V, V) { o.faults.noBootstrap = true; }},
     OptionSpec{"--first-answer", true,
@@ -182,6 +261,8 @@ constexpr std::array kOptions = {
                [](Options& o, V opt, V v) { o.faults.line.noiseByte = byteValue(opt, v); }},
     OptionSpec{"--hangup-after", true,
                [](Options& o, V opt, V v) { o.faults.line.hangUpAfterBytes = countValue(opt, v); }},
+    OptionSpec{"--fault", true,
+               [](Options& o, V opt, V v) { o.faults.line.injected.push_back(lineFault(opt, v)); }},
 };
 
 const OptionSpec* findOption(std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/device/Faults.h"
+#include "sim/device/SimTime.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@ struct Options {
     std::uint32_t clockHz = 2'000'000;
     std::uint32_t baud = 9600;
     double speed = 1.0;
+    Picoseconds latency{};
     bool exitOnStdinEof = false;
     Faults faults;
 };

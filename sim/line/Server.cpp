@@ -108,7 +108,9 @@ ServeEnd Server::run() {
             if (r == SignalRequest::Stop) {
                 return ServeEnd::Stopped;
             }
-            if (!save("SIGUSR1")) {
+            if (r == SignalRequest::Reset) {
+                powerOnReset();
+            } else if (!save("SIGUSR1")) {
                 log_ << "mcusim: SIGUSR1 but no --save file: nothing written\n";
             }
         }
@@ -129,6 +131,16 @@ void Server::followClient() {
         pty_.discardUnread();
     }
     clientPresent_ = present;
+}
+
+// What the client sent and what reached it up to now still count; what is
+// on its way when the power goes is lost with the device's state.
+void Server::powerOnReset() {
+    takeFromClient();
+    pacing_.catchUp(WallClock::now());
+    deliverToClient();
+    mcu_.powerOn();
+    log_ << "mcusim: power-on reset (SIGHUP)\n";
 }
 
 bool Server::save(std::string_view reason) {

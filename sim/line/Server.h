@@ -43,6 +43,7 @@ private:
     void takeFromClient();
     void deliverToClient();
     void followClient();
+    void powerOnReset();
     void hangUpWhenRead();
 
     Mcu& mcu_;

@@ -39,7 +39,14 @@ SignalRequest Signals::take() {
     if (::read(fd_.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
         return SignalRequest::None;
     }
-    return info.ssi_signo == SIGUSR1 ? SignalRequest::Save : SignalRequest::Stop;
+    switch (info.ssi_signo) {
+    case SIGUSR1:
+        return SignalRequest::Save;
+    case SIGHUP:
+        return SignalRequest::Reset;
+    default:
+        return SignalRequest::Stop;
+    }
 }
 
 } // namespace sim::line

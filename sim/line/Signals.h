@@ -6,7 +6,8 @@
 
 namespace sim::line {
 
-enum class SignalRequest { None, Stop, Save };
+// SIGINT and SIGTERM stop, SIGUSR1 saves, SIGHUP resets the device.
+enum class SignalRequest { None, Stop, Save, Reset };
 
 // Takes SIGINT, SIGTERM, SIGHUP and SIGUSR1 out of asynchronous delivery and
 // hands them over through a descriptor the serve loop polls, so no handler

@@ -22,6 +22,7 @@ sim::McuConfig deviceConfig(const sim::line::Options& options) {
     config.clockHz = options.clockHz;
     config.baud = options.baud;
     config.faults = options.faults;
+    config.latency = options.latency;
     config.eeprom = sim::McuConfig::filledCells(options.fill);
     if (options.imagePath) {
         const sim::line::LoadedImage image = sim::line::loadImage(*options.imagePath);

@@ -8,9 +8,7 @@ std::vector<SentByte> LoaderExchange::transact(std::span<const std::uint8_t> byt
     std::vector<SentByte> got;
     while (got.size() < answers) {
         const RunResult result = mcu_.runFor(patience, StopOn::ByteSent | StopOn::Idle);
-        for (const SentByte& b : mcu_.takeSent()) {
-            got.push_back(b);
-        }
+        mcu_.takeSent(got);
         if (result != RunResult::ByteSent) {
             break;
         }

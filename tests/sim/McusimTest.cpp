@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -134,6 +135,47 @@ TEST(Mcusim, HangUpAfterNBytesDropsTheLineAndEnds) {
     EXPECT_TRUE(port.sawHangUp());
     EXPECT_EQ(sim.waitForExit(), 0);
     EXPECT_EQ(ReadFile(sim.eepromFile).size(), 256U);
+}
+
+// Without the reset the running loader would take the second upload's
+// "R" (its byte 12) and answer with the cells instead of the ready byte.
+TEST(Mcusim, SighupIsAPowerOnResetThatKeepsTheEeprom) {
+    TempFolder dir;
+    SimProcess sim(dir.path(), {"--fill", "0x33", "--speed", kTestSpeed});
+    ASSERT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
+
+    sim.sendSignal(SIGHUP);
+    // The save that SIGUSR1 asks for comes after the reset: a lower-numbered
+    // pending signal is taken first, and both before the next client byte.
+    ASSERT_EQ(sim.eeprom(), std::vector<std::uint8_t>(256, 0x33));
+
+    EXPECT_EQ(bootOnce(sim.device()), std::vector<std::uint8_t>{0x0A});
+    EXPECT_EQ(readOnce(sim.device()), std::vector<std::uint8_t>(256, 0x33));
+    EXPECT_TRUE(sim.running());
+}
+
+// Counted from power-on: the upload's 129 bytes are the first towards the
+// unit, the ready byte the first towards the PC.
+TEST(Mcusim, LineFaultsFromTheCommandLineHitTheBytesTheyName) {
+    const Eeprom::Cells cells = cellPattern(0x60);
+    TempFolder dir;
+    WriteFile(dir / "in.bin", asVector(cells));
+    SimProcess sim(dir.path(), {"--image", (dir / "in.bin").string(), "--speed", kTestSpeed,
+                                "--fault", "to-pc:replace:0=0x0B", "--fault",
+                                "to-unit:insert:129=0x52", "--fault", "to-pc:lose:2"});
+    PtyClient port(sim.device());
+    port.send(device::BootLoaderImage);
+    EXPECT_EQ(port.receive(1, kPatience), std::vector<std::uint8_t>{0x0B});
+
+    // The loader ignores 0x00, but an "R" arrives ahead of it; the second
+    // cell of the answer is lost.
+    port.send(0x00);
+    std::vector<std::uint8_t> expected = asVector(cells);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(port.receive(expected.size(), kPatience), expected);
+    // Each fault once: the next read is whole.
+    port.send('R');
+    EXPECT_EQ(port.receive(256, kPatience), asVector(cells));
 }
 
 TEST(Mcusim, EndsWhenStdinClosesIfAsked) {

@@ -60,7 +60,14 @@ TEST(Options, EveryOptionReachesItsSetting) {
                                     "--noise-byte",
                                     "0x00",
                                     "--hangup-after",
-                                    "0"});
+                                    "0",
+                                    "--latency",
+                                    "16",
+                                    "--fault",
+                                    "to-unit:lose:12",
+                                    "--fault=to-pc:replace:3=0xFF",
+                                    "--fault",
+                                    "to-unit:insert:0=0x57"});
     ASSERT_EQ(out.kind, ParseOutcome::Kind::Serve) << out.error;
     const Options& o = out.options;
     EXPECT_EQ(o.imagePath, "in.bin");
@@ -83,6 +90,12 @@ TEST(Options, EveryOptionReachesItsSetting) {
     EXPECT_EQ(o.faults.line.noiseEveryBytes, 100U);
     EXPECT_EQ(o.faults.line.noiseByte, 0x00);
     EXPECT_EQ(o.faults.line.hangUpAfterBytes, 0U);
+    EXPECT_EQ(o.latency, toPicoseconds(16ms));
+    using Kind = LineFault::Kind;
+    EXPECT_EQ(o.faults.line.injected,
+              (std::vector<LineFault>{{Direction::ToUnit, 12, Kind::Lose, 0},
+                                      {Direction::ToPc, 3, Kind::Replace, 0xFF},
+                                      {Direction::ToUnit, 0, Kind::Insert, 0x57}}));
 }
 
 TEST(Options, HelpWins) {
@@ -121,7 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{{"--noise-every", "0"}, "at least 1"},
         BadUsage{{"--silent-after", "1.5"}, "'1.5'"},
         BadUsage{{"--no-bootstrap=yes"}, "takes no value"},
-        BadUsage{{"--image", "a.bin", "--fill", "0"}, "exclude each other"}));
+        BadUsage{{"--image", "a.bin", "--fill", "0"}, "exclude each other"},
+        BadUsage{{"--latency", "-1"}, "milliseconds"},
+        BadUsage{{"--fault", "to-unit:lose"}, "DIRECTION:KIND:INDEX"},
+        BadUsage{{"--fault", "sideways:lose:1"}, "no direction"},
+        BadUsage{{"--fault", "to-pc:flip:1"}, "no kind of fault"},
+        BadUsage{{"--fault", "to-pc:lose:x"}, "INDEX"},
+        BadUsage{{"--fault", "to-pc:lose:1=0x00"}, "a lost byte has no use"},
+        BadUsage{{"--fault", "to-pc:replace:1"}, "needs =BYTE"},
+        BadUsage{{"--fault", "to-unit:insert:1=0x100"}, "'0x100' is not a byte"}));
 
 } // namespace
 } // namespace sim::line

@@ -181,6 +181,12 @@ void SimProcess::closeInput() {
     }
 }
 
+void SimProcess::sendSignal(int signalNumber) {
+    if (running()) {
+        ::kill(pid_, signalNumber);
+    }
+}
+
 std::vector<std::uint8_t> SimProcess::eeprom() {
     if (running()) {
         std::filesystem::remove(eepromFile);

@@ -35,6 +35,8 @@ public:
     std::vector<std::uint8_t> eeprom();
     // Ends the simulator's standard input, which --exit-on-stdin-eof obeys.
     void closeInput();
+    // SIGHUP, say, for a power-on reset.
+    void sendSignal(int signalNumber);
     // Stops the simulator unless it has ended by itself; its exit status.
     int stop();
     // Waits for the simulator to end by itself; its exit status, or nothing

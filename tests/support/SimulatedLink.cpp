@@ -24,7 +24,9 @@ void SimulatedLink::close() {
 }
 
 void SimulatedLink::collect() {
-    for (const sim::SentByte& sent : mcu_.takeSent()) {
+    taken_.clear();
+    mcu_.takeSent(taken_);
+    for (const sim::SentByte& sent : taken_) {
         if (open_) {
             queue_.push_back(sent.value);
         }

@@ -48,6 +48,7 @@ private:
     sim::Mcu mcu_;
     device::PortName port_{"COM1", "/dev/unit1"};
     std::deque<std::uint8_t> queue_;
+    std::vector<sim::SentByte> taken_; // kept to spare an allocation per byte
     bool open_ = false;
 };
 
