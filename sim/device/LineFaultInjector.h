@@ -23,6 +23,8 @@ public:
 
     // Faults whose indexes count from the next byte in each direction.
     void arm(std::span<const LineFault> faults);
+    // Drops the armed faults whose byte has not come yet.
+    void disarm() { armed_.clear(); }
 
     // The next byte in that direction enters the line.
     Passage pass(Direction direction, std::uint8_t value) {

@@ -94,6 +94,9 @@ public:
     // byte in each direction. Each applies once; a power-on drops those not
     // yet applied and arms the configured ones again.
     void armFaults(std::span<const LineFault> faults) { line_.armFaults(faults); }
+    // Drops the armed faults whose byte has not come yet: the line is clean
+    // from now on.
+    void disarmFaults() { line_.disarmFaults(); }
     [[nodiscard]] std::size_t faultsPending() const { return line_.faultsPending(); }
     // Bytes the PC (ToUnit) or the device (ToPc) has put on the line since
     // power-on: the positions a fault can name.

@@ -47,6 +47,7 @@ public:
     bool advanceTo(Picoseconds now, std::vector<SentByte>& toPc);
 
     void armFaults(std::span<const LineFault> faults) { injector_.arm(faults); }
+    void disarmFaults() { injector_.disarm(); }
     [[nodiscard]] std::size_t faultsPending() const { return injector_.pending(); }
     // Bytes the PC and the device have put on the line, in that direction.
     [[nodiscard]] std::uint64_t entered(Direction direction) const {

@@ -403,3 +403,23 @@ TEST(FastLoader, ItsStackGoesNoDeeperThanTheStandardLoaders) {
     EXPECT_GE(fast.lowestStackByte(), standard.lowestStackByte());
     EXPECT_EQ(standard.lowestStackByte(), 0xFDu) << "two return addresses deep";
 }
+
+class BootOnARunningFastLoader : public testing::TestWithParam<int> {};
+
+// A BOOT while the fast loader still runs (the unit not reset), whatever
+// part of a frame it holds: the loader table's bytes fall on the fast loader,
+// and no run of them is a frame that holds, so no cell changes.
+TEST_P(BootOnARunningFastLoader, ProgramsNoCellWithEitherTable) {
+    const int frameBytesHeld = GetParam();
+    const auto cells = Ramp(0x30);
+    for (const auto* table : {&device::BootLoaderImage, &device::FastLoaderImage}) {
+        Unit fast(WithEeprom(cells));
+        ASSERT_TRUE(fast.boot(device::FastLoaderImage));
+        const auto frame = device::FrameFor(0x40, 0x55);
+        fast.send(std::span(frame).first(static_cast<std::size_t>(frameBytesHeld)), 0);
+        fast.send(*table, 300, sim::toPicoseconds(3s));
+        EXPECT_EQ(fast.eeprom(), cells);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameBytesHeld, BootOnARunningFastLoader, testing::Range(0, 9));

@@ -5,10 +5,12 @@
 namespace testing_support {
 
 SimulatedLink::SimulatedLink(std::vector<std::string>& log, sim::McuConfig config)
-    : log_(log), mcu_(std::move(config)) {}
+    : log_(&log), mcu_(std::move(config)) {}
+
+SimulatedLink::SimulatedLink(const sim::Mcu& unit) : mcu_(unit) {}
 
 bool SimulatedLink::open(std::string&) {
-    log_.push_back("open " + (port_.label.empty() ? port_.device : port_.label));
+    log("open " + (port_.label.empty() ? port_.device : port_.label));
     collect();
     queue_.clear();
     open_ = true;
@@ -17,7 +19,7 @@ bool SimulatedLink::open(std::string&) {
 
 void SimulatedLink::close() {
     if (open_) {
-        log_.push_back("close");
+        log("close");
     }
     open_ = false;
     queue_.clear();
@@ -34,7 +36,9 @@ void SimulatedLink::collect() {
 }
 
 void SimulatedLink::Output(std::uint8_t byte) {
-    log_.push_back("send " + image::HexByte(byte));
+    if (log_ != nullptr) {
+        log("send " + image::HexByte(byte));
+    }
     if (open_ && !mcu_.hungUp()) {
         mcu_.receive(byte);
     }

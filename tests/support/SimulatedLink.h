@@ -19,6 +19,9 @@ namespace testing_support {
 class SimulatedLink : public device::SerialLink, public device::Clock {
 public:
     SimulatedLink(std::vector<std::string>& log, sim::McuConfig config);
+    // A unit already in some state (a copy of one booted once), and no log:
+    // for running one exchange very many times.
+    explicit SimulatedLink(const sim::Mcu& unit);
 
     sim::Mcu& mcu() { return mcu_; }
 
@@ -44,7 +47,13 @@ private:
     // open, and are lost while it is closed, as on a real port.
     void collect();
 
-    std::vector<std::string>& log_;
+    void log(std::string entry) {
+        if (log_ != nullptr) {
+            log_->push_back(std::move(entry));
+        }
+    }
+
+    std::vector<std::string>* log_ = nullptr;
     sim::Mcu mcu_;
     device::PortName port_{"COM1", "/dev/unit1"};
     std::deque<std::uint8_t> queue_;
