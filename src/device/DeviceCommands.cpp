@@ -111,7 +111,7 @@ Outcome DeviceCommands::endWithExtraBytes(const char* title) {
     // for another try; what is still on its way (the rest of an answer) is
     // let go by first, so that the next Read starts on a quiet line. A line
     // that never falls quiet is given up after one receive time-out.
-    line_.drain(kQuietAfterRead);
+    line_.drain(quietAfterBurst_);
     link_.close();
     view_.setProgressValue(0);
     messages_.show(kExtraBytes, seams::MsgStyle::Critical, title);
@@ -143,18 +143,30 @@ std::optional<DeviceImage> DeviceCommands::receiveImage(const char* title, Outco
     link_.discardInput();
     link_.Output(kReadCommand);
     DeviceImage received{};
+    std::chrono::microseconds longestGap{0};
+    std::optional<Clock::time_point> previous;
     for (int i = 1; i <= kImageBytes; ++i) {
         const Received byte = ReceiveByte();
         if (byte.TimedOut()) {
             failure = endWithoutAnswer(title, byte.status);
             return std::nullopt;
         }
+        const auto now = line_.now();
+        if (previous) {
+            longestGap = std::max(
+                longestGap, std::chrono::duration_cast<std::chrono::microseconds>(now - *previous));
+        }
+        previous = now;
         received[static_cast<std::size_t>(i - 1)] = byte.value;
         view_.setProgressValue(i);
     }
-    // A byte too many means some byte of the 256 was not the unit's: every
-    // later one is shifted, so none can be trusted.
-    if (!line_.staysQuiet(kQuietAfterRead)) {
+    // The unit sends its 256 bytes back to back; a USB adapter hands them
+    // over in batches on its latency timer, which shows as the longest gap
+    // between them. A byte more would come within that gap and a character:
+    // some byte of the 256 was then not the unit's, every later one is
+    // shifted, and none can be trusted.
+    quietAfterBurst_ = std::max(kQuietAfterRead, longestGap + kCharacterTime);
+    if (!line_.staysQuiet(quietAfterBurst_)) {
         failure = endWithExtraBytes(title);
         return std::nullopt;
     }

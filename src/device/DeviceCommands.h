@@ -160,6 +160,10 @@ private:
     BootedLoadersInMemory ownBooted_;
     BootedLoaders* booted_ = &ownBooted_;
     bool otherNotesAnswered_ = false;
+    // How long the line must stay quiet after a burst of the unit's bytes
+    // before a byte more would have shown: at least kQuietAfterRead, longer
+    // behind an adapter that hands bytes over in batches.
+    std::chrono::microseconds quietAfterBurst_ = kQuietAfterRead;
 };
 
 } // namespace device

@@ -96,7 +96,7 @@ ReadThenWriteResult DeviceCommands::ReadThenWrite(const DeviceImage& bytes, Writ
     }
 
     if (plan.loader == Loader::Fast) {
-        switch (IdentifyFastLoader(line_, kQuietAfterRead)) {
+        switch (IdentifyFastLoader(line_, quietAfterBurst_)) {
         case FrameEnd::Done:
             writeCells(bytes, plan, result);
             return result;
@@ -106,7 +106,7 @@ ReadThenWriteResult DeviceCommands::ReadThenWrite(const DeviceImage& bytes, Writ
             result.outcome = endWithoutAnswer(kWriteTitle, Received::Status::LineFailed);
             return result;
         case FrameEnd::Garbled:
-            line_.drain(kQuietAfterRead);
+            line_.drain(quietAfterBurst_);
             link_.close();
             view_.setProgressValue(0);
             messages_.show(kIdentificationGarbled, seams::MsgStyle::Critical, kWriteTitle);
@@ -156,7 +156,7 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, WritePlan plan,
                 // The loader may hold part of the frame: it is brought back
                 // to its command loop, and the note stays, as the unit's
                 // state is not known for certain.
-                ResyncFastLoader(line_, kQuietAfterRead);
+                ResyncFastLoader(line_, quietAfterBurst_);
                 result.outcome =
                     answer.end == FrameEnd::Garbled
                         ? endGarbled(result, offset)
@@ -174,7 +174,7 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, WritePlan plan,
     // Every cell is checked at the end, the ones not written included. A byte
     // waiting now was sent by nobody the PC asked.
     if (line_.waiting() > 0) {
-        ResyncFastLoader(line_, kQuietAfterRead);
+        ResyncFastLoader(line_, quietAfterBurst_);
         result.outcome = endGarbled(result, result.written.empty() ? 0 : result.written.back());
         return;
     }

@@ -1,5 +1,6 @@
 #include "device/SerialPort.h"
 
+#include "device/InterruptedWriteFolder.h"
 #include "device/PortProblem.h"
 
 #include <QEventLoop>
@@ -111,6 +112,7 @@ bool SerialPort::open(std::string& reason) {
         close();
         return false;
     }
+    lowLatency_.request(static_cast<int>(serial_.handle()), CanonicalDevice(port_.device));
     // Every exchange starts with an empty receive queue: nothing the device
     // sent while the port was closed is taken for an answer.
     serial_.clear(QSerialPort::AllDirections);
@@ -119,6 +121,7 @@ bool SerialPort::open(std::string& reason) {
 }
 
 void SerialPort::close() {
+    lowLatency_.restore();
     if (serial_.isOpen()) {
         serial_.close();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/LowLatency.h"
 #include "device/SerialLink.h"
 
 #include <QSerialPort>
@@ -48,6 +49,7 @@ private:
 
     PortName port_;
     QSerialPort serial_;
+    LowLatency lowLatency_;
     int lockFd_ = -1;
     bool failed_ = false;
 };
