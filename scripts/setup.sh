@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the programmer needs to build, test, run and
-# package, skipping those already installed. The only install step of the
+# package, and to fuzz (clang with its libFuzzer and sanitizer runtimes),
+# skipping those already installed. The only install step of the
 # project.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
     xvfb xauth x11-utils xdotool xfonts-base
     hexedit xterm tmux
     dpkg-dev lintian librsvg2-bin desktop-file-utils appstream man-db
+    clang libclang-rt-14-dev
 )
 
 missing=()
