@@ -263,8 +263,7 @@ std::vector<InterruptedWrite> InterruptedWriteFolder::others(const std::string& 
     const PortIdentity port = identify(device);
     std::vector<InterruptedWrite> found;
     for (const StoredNote& stored : notes()) {
-        if (!NoteMatches(stored.note, port) && stored.file != noteFile(device) &&
-            stored.file != current_) {
+        if (!NoteMatches(stored.note, port) && stored.file != noteFile(device)) {
             found.push_back(stored.note);
         }
     }

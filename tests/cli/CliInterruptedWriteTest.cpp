@@ -178,3 +178,72 @@ TEST(Torvenctl, ASecondCallOnThePortIsToldItIsBusyAndTheFirstWriteGoesOn) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(unit.sim->eeprom(), kNew);
 }
+
+TEST(TorvenctlInterruptedWrite, AReplacedAdapterUnderAnotherNodeIsStillRefused) {
+    // The port is named by a stable link, as /dev/serial/by-id names are;
+    // the write through it is cut short, and the adapter comes back under
+    // another node, the link now leading there.
+    Unit unit({"--speed", kWritingSpeed, "--silent-after", "267"});
+    Unit replugged({"--speed", kWritingSpeed});
+    const auto link = unit.folder / "usb-FTDI_FT232R_A10K3ZP-if00-port0";
+    std::filesystem::create_symlink(unit.sim->device(), link);
+    const auto write = RunCli(unit.folder.path(), {"--port", link.string(), "boot", "write",
+                                                   "--yes", (unit.folder / "new.bin").string()});
+    ASSERT_EQ(write.status, 1) << write.err;
+    ASSERT_TRUE(unit.noted());
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(replugged.sim->device(), link);
+
+    const auto byLink =
+        RunCli(unit.folder.path(), {"--port", link.string(), "read", (unit.folder / "a.bin")});
+    EXPECT_EQ(byLink.status, 5) << byLink.err;
+    EXPECT_TRUE(Contains(byLink.err, "did not finish")) << byLink.err;
+
+    // By its new node, the unit is another port's: the note of the first is
+    // named, and off a terminal nothing is asked and nothing is sent.
+    const auto byNode = RunCli(unit.folder.path(), {"--port", replugged.sim->device(), "read",
+                                                    (unit.folder / "a.bin").string()});
+    EXPECT_EQ(byNode.status, 5) << byNode.err;
+    EXPECT_TRUE(Contains(byNode.err, link.string())) << byNode.err;
+    EXPECT_TRUE(Contains(byNode.err, "a different unit?")) << byNode.err;
+    EXPECT_FALSE(std::filesystem::exists(unit.folder / "a.bin"));
+    EXPECT_EQ(replugged.sim->eeprom(), kUnit) << "nothing reached the unit";
+
+    // Told it is another unit, the call goes on.
+    const auto told = RunCli(unit.folder.path(), {"--port", replugged.sim->device(),
+                                                  "--different-unit", "boot", "read",
+                                                  (unit.folder / "a.bin").string()});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_EQ(ReadFile(unit.folder / "a.bin"), kUnit);
+}
+
+TEST(TorvenctlInterruptedWrite, ResetDoneRefusesWhileAWriteRunsOnThePort) {
+    Unit unit({"--speed", kWriteSpeed});
+    auto writing = StartWrite(unit);
+    TempFolder elsewhere;
+    const auto reset =
+        CliProcess(unit.folder.path(), unit.words({"reset-done"}), elsewhere.path()).wait();
+    EXPECT_EQ(reset.status, 2) << reset.err;
+    EXPECT_TRUE(Contains(reset.err, "in use by another program")) << reset.err;
+    EXPECT_TRUE(unit.noted()) << "the note of the write under way stays";
+    const auto result = writing->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(unit.noted());
+}
+
+TEST(TorvenctlSignalMidWrite, BeforeTheFirstByteThatProgramsASignalEndsItAtOnce) {
+    // A slow line: the read a write makes first takes a quarter second.
+    Unit unit({"--speed", "1"});
+    CliProcess cli(unit.folder.path(),
+                   unit.words({"boot", "write", "--yes", (unit.folder / "new.bin").string()}));
+    ASSERT_TRUE(WaitFor([&unit] {
+        const auto err = Text(unit.folder / "cli.err");
+        return Contains(err, "Reading...");
+    }));
+    cli.signal(SIGTERM);
+    const auto result = cli.wait();
+    EXPECT_EQ(result.signal, SIGTERM) << "status " << result.status << "\n" << result.err;
+    EXPECT_FALSE(Contains(result.err, "the write goes on")) << result.err;
+    EXPECT_FALSE(unit.noted());
+    EXPECT_EQ(unit.sim->eeprom(), kUnit);
+}

@@ -1,6 +1,8 @@
 #include "device/PortProblem.h"
 #include "support/DeviceFixture.h"
+#include "support/FakePortList.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -107,12 +109,124 @@ TEST(InterruptedWrite, ReadAndWriteSendNothingWhileTheNoteStands) {
     EXPECT_TRUE(StartsWith(f.log[1], BoxEntry(MsgStyle::Critical, "Write", "The last write")));
 }
 
-TEST(InterruptedWrite, ANoteOfAnotherPortDoesNotStopThisOne) {
+TEST(InterruptedWrite, ANoteOfAnotherPortIsAskedAboutAndOnlyOkGoesOn) {
+    // The unit on COM2 may be the one cut short on COM1, its adapter plugged
+    // in again under another device: the user says whether it is.
     DeviceFixture f;
     InterruptAWrite(f, 3);
     f.link.select({"COM2", "/dev/scripted2"});
     f.link.responder = [](ScriptedLink& l, std::uint8_t) { l.arriveAll(Ramp(256), 1ms); };
+    f.window.answers = {MsgAnswer::Cancel};
+    EXPECT_EQ(f.commands.Read().outcome, device::Outcome::Unfinished);
+    ASSERT_EQ(f.log.size(), 1u);
+    EXPECT_TRUE(StartsWith(f.log[0], BoxEntry(MsgStyle::OkCancel, "Read",
+                                              "The last write to /dev/unit1 did not finish")))
+        << f.log[0];
+    EXPECT_NE(f.log[0].find("Is the unit on COM2 (/dev/scripted2) a different unit?"),
+              std::string::npos)
+        << f.log[0];
+    EXPECT_TRUE(f.link.sent.empty());
+    f.log.clear();
+    f.window.answers = {MsgAnswer::Ok};
     EXPECT_EQ(f.commands.Read().outcome, device::Outcome::Done);
+    EXPECT_EQ(f.link.sent, std::vector<std::uint8_t>{device::kReadCommand});
+}
+
+struct NoteText {
+    const char* name;
+    std::string text;
+    std::string shown; // what the message says of it
+};
+
+void PrintTo(const NoteText& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AnOddNote : public testing::TestWithParam<NoteText> {};
+
+// Whatever a note file holds, its fields are shown only as what they read
+// as, never as something else, and no control character reaches a message.
+TEST_P(AnOddNote, IsShownAsFarAsItReadsAndNoFurther) {
+    TempFolder folder;
+    device::InterruptedWriteFolder notes(folder / "notes");
+    std::filesystem::create_directories(folder / "notes");
+    std::ofstream(notes.noteFile(kDevice)) << GetParam().text;
+    const auto note = notes.find(kDevice);
+    ASSERT_TRUE(note.has_value()) << "a note that cannot be read in full still stands";
+    const std::string message = device::DescribeInterruptedWrite(*note, "COM1 (/dev/unit1)") +
+                                device::DescribeOtherInterruptedWrite(*note);
+    EXPECT_NE(message.find(GetParam().shown), std::string::npos) << message;
+    for (const char c : message) {
+        ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnOddNote,
+    testing::Values(
+        NoteText{"Whole", "device /dev/unit1\nstarted 2026-12-13T05:56:20Z\nlast-confirmed-offset 0x1F\n",
+                 "begun 2026-12-13T05:56:20Z; last cell confirmed: offset 1F (address $041F)"},
+        NoteText{"EscapeSequenceInTheTime",
+                 "device /dev/unit1\nstarted \x1b[2J2026-12-13T05:56:20Z\nlast-confirmed-offset none\n",
+                 "begun at an unknown time; last cell confirmed: none"},
+        NoteText{"OffsetThatIsNoNumber", "device /dev/unit1\nlast-confirmed-offset zz\n",
+                 "last cell confirmed: unknown"},
+        NoteText{"OffsetBeyondTheCells", "device /dev/unit1\nlast-confirmed-offset 0x100\n",
+                 "last cell confirmed: unknown"},
+        NoteText{"NoLastLine", "device /dev/unit1\nstarted 2026-12-13T05:56:20Z\n",
+                 "last cell confirmed: unknown"},
+        NoteText{"ControlCharactersInItsNames",
+                 "device /dev/\x1b]0;owned\x07x\nname /dev/\x1b[1mx\nlast-confirmed-offset none\n",
+                 "The last write to /dev/?[1mx (/dev/?]0;owned?x) did not finish"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InterruptedWriteFolder, ANoteIsFoundAgainUnderTheAdaptersNewNode) {
+    TempFolder folder;
+    // Two device nodes, and the system's folder of stable names, where the
+    // adapter's name leads to the first and later to the second.
+    const auto first = folder / "ttyUSB0";
+    const auto second = folder / "ttyUSB1";
+    std::ofstream(first).put('\0');
+    std::ofstream(second).put('\0');
+    std::filesystem::create_directories(folder / "by-id");
+    const auto stable = folder / "by-id" / "usb-FTDI_FT232R_A10K3ZP-if00-port0";
+    std::filesystem::create_symlink(first, stable);
+    FakePortList ports;
+    device::InterruptedWriteFolder notes(folder / "notes", &ports, folder / "by-id");
+
+    std::string reason;
+    ASSERT_TRUE(notes.begin(first.string(), reason)) << reason;
+    const auto written = notes.find(first.string());
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->byId, std::vector<std::string>{stable.string()});
+
+    std::filesystem::remove(stable);
+    std::filesystem::create_symlink(second, stable);
+    EXPECT_TRUE(notes.find(second.string()).has_value()) << "by the stable name it had";
+    EXPECT_TRUE(notes.find(stable.string()).has_value()) << "by the stable name itself";
+    EXPECT_TRUE(notes.others(second.string()).empty());
+    ASSERT_TRUE(notes.clear(second.string(), reason)) << reason;
+    EXPECT_FALSE(notes.find(first.string()).has_value()) << "reset under its new node";
+}
+
+TEST(InterruptedWriteFolder, ANoteIsFoundAgainByTheAdaptersSerialNumber) {
+    TempFolder folder;
+    const auto first = folder / "ttyUSB0";
+    const auto second = folder / "ttyUSB1";
+    std::ofstream(first).put('\0');
+    std::ofstream(second).put('\0');
+    FakePortList ports;
+    ports.listed = {{"ttyUSB0", first.string(), "FT232R USB UART", "FTDI", 0x0403, 0x6001,
+                     "A10K3ZP"}};
+    device::InterruptedWriteFolder notes(folder / "notes", &ports, folder / "no-by-id");
+    std::string reason;
+    ASSERT_TRUE(notes.begin(first.string(), reason)) << reason;
+    ports.listed = {{"ttyUSB1", second.string(), "FT232R USB UART", "FTDI", 0x0403, 0x6001,
+                     "A10K3ZP"}};
+    EXPECT_TRUE(notes.find(second.string()).has_value());
+    ports.listed.front().serialNumber = "B20L4AQ";
+    EXPECT_FALSE(notes.find(second.string()).has_value()) << "another adapter";
+    EXPECT_EQ(notes.others(second.string()).size(), 1u);
 }
 
 TEST(InterruptedWrite, AWriteThatCannotBeNotedSendsNothing) {

@@ -8,6 +8,7 @@
 #include "device/InterruptedWriteFolder.h"
 #include "image/HexText.h"
 #include "support/Recorder.h"
+#include "support/ScriptedLink.h"
 #include "support/SimulatedLink.h"
 #include "support/TempFolder.h"
 #include "support/UnitOnLine.h"
@@ -17,6 +18,7 @@
 #include <set>
 
 using namespace testing_support;
+using namespace std::chrono_literals;
 using seams::MsgAnswer;
 using seams::MsgStyle;
 
@@ -360,6 +362,24 @@ std::vector<Case> Cases() {
          Joined({WriteStart(), WriteTransfer(10), NoAnswer("Write")}),
          AfterWrite(11),
          {}},
+        {"WriteStopsWhenAStrayByteComesForAnEcho",
+         Command::Write,
+         // The ready byte and ten echoes, then a stray 0xFF right behind the
+         // tenth: it comes sooner than a cell can be programmed.
+         Unit(true, [](UnitSetup& u) { u.noiseEvery = 11; }),
+         device::Outcome::ExtraBytes,
+         Joined({WriteStart(),
+                 WriteTransfer(10),
+                 {"close", "enabled 0", "progress 0",
+                  BoxEntry(MsgStyle::Critical, "Write",
+                           "The line carried more bytes than the unit sends: noise on the line, "
+                           "or a late answer. The echoes no longer matched the cells sent, so "
+                           "the write stopped at cell $040A and sent nothing more. The unit may "
+                           "still be waiting for data: reset it into its bootstrap, boot it "
+                           "again, read it and write again."),
+                  "status Write stopped: extra bytes on the line"}}),
+         AfterWrite(11),
+         {}},
         {"WriteCancelled",
          Command::Write,
          Unit(true),
@@ -508,8 +528,9 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
     EXPECT_EQ(log, c.log);
     // A write cut short leaves its note: the unit may be waiting for more.
     const bool writes = c.command == Command::Write || c.command == Command::FastWrite;
-    EXPECT_EQ(interrupted.find(unit->link().port().device).has_value(),
-              writes && device::IsNoAnswer(outcome));
+    const bool cutShort = device::IsNoAnswer(outcome) || outcome == device::Outcome::ExtraBytes ||
+                          outcome == device::Outcome::Garbled;
+    EXPECT_EQ(interrupted.find(unit->link().port().device).has_value(), writes && cutShort);
     EXPECT_FALSE(unit->link().isOpen());
     EXPECT_EQ(unit->eeprom(), c.eepromAfter);
 }
@@ -601,4 +622,49 @@ TEST(DeviceCommandsOnEitherLine, AFastWriteWhoseBackupCannotBeKeptWritesNothing)
         EXPECT_EQ(log, expected) << BackendName(backend);
         EXPECT_EQ(unit->eeprom(), kUnit);
     }
+}
+
+TEST(DeviceCommandsOnAScriptedUnit, AnIdentificationAnsweredLateIsStillTheFastLoaders) {
+    // Behind a slow link the answer takes 1.9 s, inside the receive time-out:
+    // the write goes on in frames, and no full Write starts meanwhile.
+    std::vector<std::string> log;
+    Recorder window(log);
+    ScriptedLink link(log);
+    TempFolder folder;
+    device::InterruptedWriteFolder interrupted(folder / "interrupted");
+    device::DeviceCommands commands(link, link, interrupted, window, window);
+    std::vector<std::uint8_t> cells = kUnit;
+    link.responder = [&cells](ScriptedLink& l, std::uint8_t) {
+        const auto& sent = l.sent;
+        if (sent.back() == device::kReadCommand) {
+            l.arriveAll(cells, 1ms);
+        } else if (sent.size() >= device::kIdentification.size() &&
+                   std::equal(sent.end() - 6, sent.end(), device::kIdentification.begin())) {
+            l.arriveAll({device::kFrameRefused, device::kFrameRefused}, 1900ms);
+        } else if (sent.size() >= device::kFrameBytes) {
+            // A whole frame, as the loader would take it.
+            const auto nibble = [&sent](std::size_t back) {
+                return (sent[sent.size() - back] >> 3) & 0x0F;
+            };
+            const auto offset = static_cast<std::uint8_t>(nibble(8) << 4 | nibble(6));
+            const auto value = static_cast<std::uint8_t>(nibble(4) << 4 | nibble(2));
+            const auto frame = device::FrameFor(offset, value);
+            if (std::equal(frame.begin(), frame.end(), sent.end() - device::kFrameBytes)) {
+                cells[offset] = value;
+                l.arrive(value, kCellTime);
+                l.arrive(offset, 1ms);
+            }
+        }
+    };
+    auto wanted = kUnit;
+    wanted[0x33] = 0x44;
+    device::DeviceImage image;
+    std::copy(wanted.begin(), wanted.end(), image.begin());
+    const auto result = commands.ReadThenWrite(image, {device::Loader::Fast});
+    EXPECT_EQ(result.outcome, device::Outcome::Done);
+    EXPECT_TRUE(result.fast);
+    EXPECT_EQ(result.written, std::vector<int>{0x33});
+    EXPECT_EQ(cells, wanted);
+    EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), device::kWriteCommand), 0)
+        << "no full Write";
 }

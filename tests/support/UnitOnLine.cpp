@@ -126,7 +126,9 @@ private:
             return;
         }
         arriveAfter(byte, delay);
-        if (setup_.noiseEvery && counted % *setup_.noiseEvery == 0) {
+        // Noise is the line's: it counts every byte since power-on, the ready
+        // byte of a Boot before the case included, as the simulator does.
+        if (setup_.noiseEvery && sent_ % *setup_.noiseEvery == 0) {
             arriveAfter(0xFF, kCharacter);
         }
         if (setup_.hangUpAfter && counted == *setup_.hangUpAfter) {
@@ -202,7 +204,10 @@ public:
 
     device::SerialLink& link() override { return link_; }
     device::Clock& clock() override { return link_; }
+    // As the unit ends up: a cell it is still programming is finished first,
+    // as a scripted unit's is at once.
     std::vector<std::uint8_t> eeprom() override {
+        link_.mcu().runFor(sim::toPicoseconds(3s));
         const auto& cells = link_.mcu().eeprom();
         return {cells.begin(), cells.end()};
     }

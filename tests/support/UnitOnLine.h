@@ -23,7 +23,8 @@ struct UnitSetup {
     std::optional<std::uint8_t> firstAnswer;  // a byte ahead of its first one
     std::optional<std::uint64_t> silentAfter; // then nothing more reaches the PC
     std::optional<std::uint64_t> hangUpAfter; // then the line is dead both ways
-    std::optional<std::uint64_t> noiseEvery;  // a stray 0xFF after every so many
+    // A stray 0xFF after every so many bytes on the line since power-on.
+    std::optional<std::uint64_t> noiseEvery;
     std::set<int> stuckCells;                 // never erase nor program
 };
 
