@@ -1,7 +1,7 @@
 #include "bench/CommandTiming.h"
 
 #include "app/Form1.h"
-#include "app/WriteReport.h"
+#include "device/CommandTexts.h"
 #include "bench/TimedMessages.h"
 #include "device/SerialPort.h"
 #include "support/SimProcess.h"
@@ -25,7 +25,9 @@ std::chrono::microseconds Click(QPushButton* button, TimedMessages& messages,
     const auto clicked = std::chrono::steady_clock::now();
     button->click();
     const TimedMessages::Shown* closing = messages.closing();
-    if (closing == nullptr || closing->text != expectedClosing) {
+    // The box's first lines are the command's own; what follows says where
+    // its backups went.
+    if (closing == nullptr || !closing->text.starts_with(expectedClosing)) {
         throw std::runtime_error(button->text().toStdString() + " ended with '" +
                                  (closing ? closing->text : "no message") + "', not '" +
                                  expectedClosing + "'");
@@ -101,14 +103,15 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
             Click(form.cmdBoot, messages, "MCU is ready");
             form.workImage().replaceAll(images.fastWritten);
             form.ShowImage();
-            seams::WriteSummary done{.cellByCell = true};
+            device::WriteOutcome done;
+            done.cellByCell = true;
             for (int offset = 0; offset < 256; ++offset) {
                 const auto at = static_cast<std::size_t>(offset);
                 if (images.fastWritten[at] != images.written[at]) {
                     done.written.push_back(offset);
                 }
             }
-            t.fastWrite = Click(form.cmdWrite, messages, app::WriteReport(done));
+            t.fastWrite = Click(form.cmdWrite, messages, device::WriteReportText(done));
             form.mnuFastLoader->setChecked(false);
             Expect(sim.eeprom() == images.fastWritten,
                    "the device does not hold what the fast write wrote");

@@ -5,13 +5,13 @@
 #include "app/Layout.h"
 #include "app/QtFileDialog.h"
 #include "app/QtMessageBox.h"
-#include "app/WriteReport.h"
 #include "device/InterruptedWriteFolder.h"
 #include "device/SystemPorts.h"
 #include "editor/EditImage.h"
 #include "files/OpenImage.h"
 #include "files/ReadBackup.h"
 #include "files/SaveImage.h"
+#include "files/Sha256.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
 #include "image/TempDir.h"
@@ -117,8 +117,13 @@ Form1::Form1(FormServices services)
         ownBooted_ = std::make_unique<device::BootedLoaderFolder>(device::BootedLoadersFolder());
         services_.booted = ownBooted_.get();
     }
+    // Every Read is kept as a backup and every command in the history, in the
+    // user's data folder, shared with torvenctl.
     commands_ = std::make_unique<device::DeviceCommands>(
-        *services_.link, *services_.clock, *services_.interrupted, *this, *services_.messages);
+        *services_.link, *services_.clock, *services_.interrupted, *this, *services_.messages,
+        device::CommandPlaces{&work_, device::UnitRecords(files::BackupFolder(),
+                                                          files::history::kWindow,
+                                                          services_.portList)});
     commands_->rememberBootsIn(*services_.booted);
     setWindowTitle(kWindowCaption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -214,6 +219,11 @@ void Form1::buildControls() {
     StatusBar1->setSizeGripEnabled(false);
     statusText_ = new QLabel(StatusBar1);
     StatusBar1->addWidget(statusText_, 1);
+    // A field of its own beside the status text: what a command is counting,
+    // how long is left, and at the end how long it took.
+    progressDetail_ = new QLabel(StatusBar1);
+    progressDetail_->setObjectName("ProgressDetail");
+    StatusBar1->addPermanentWidget(progressDetail_);
 
     // Tab order as designed: the hex view first, then against the buttons'
     // visual order. The controls are created in that order, which is what
@@ -286,12 +296,26 @@ template <typename Command> void Form1::runGuarded(Command&& command) {
     }
     {
         BusyGuard guard(this, busy_);
+        // The commands that talk to the unit look as they are while one runs:
+        // not to be chosen. They come back as the command left them.
+        showCommandsEnabled(false);
         command();
     }
+    showCommandsEnabled(true);
     if (closePending_) {
         closePending_ = false;
         close();
     }
+}
+
+void Form1::showCommandsEnabled(bool idle) {
+    cmdBoot->setEnabled(idle);
+    mnuBoot->setEnabled(idle);
+    const bool device = idle && deviceCommandsEnabled_;
+    mnuRead->setEnabled(device);
+    mnuWrite->setEnabled(device);
+    cmdRead->setEnabled(device);
+    cmdWrite->setEnabled(device);
 }
 
 void Form1::reportFailure(const std::string& text) {
@@ -329,25 +353,8 @@ void Form1::mnuBoot_Click() {
 }
 
 void Form1::mnuRead_Click() {
-    runGuarded([this] {
-        const auto result = commands_->Read();
-        // A complete answer is kept even when the working file refused it.
-        if (result.bytes) {
-            keepBackup(*result.bytes);
-        }
-    });
-}
-
-void Form1::keepBackup(const device::DeviceImage& bytes) {
-    // The content a unit came in with must never be lost: every completed
-    // Read is also kept in the user's data folder.
-    try {
-        files::KeepBackup(files::BackupFolder(), bytes, services_.link->port().describe(),
-                          std::chrono::system_clock::now());
-    } catch (const image::FileError& error) {
-        reportFailure(std::string("The read is complete, but its backup could not be kept.\n") +
-                      error.what());
-    }
+    // The command keeps the unit's bytes as the working image and as a backup.
+    runGuarded([this] { commands_->Read(); });
 }
 
 void Form1::mnuWrite_Click() {
@@ -372,7 +379,7 @@ void Form1::mnuWrite_Click() {
         if (commands_->bootedLoader() == device::Loader::Fast) {
             fastWrite(image);
         } else {
-            commands_->Write(image);
+            commands_->Write(image, WorkingFile(image));
         }
     });
 }
@@ -380,10 +387,15 @@ void Form1::mnuWrite_Click() {
 void Form1::fastWrite(const device::DeviceImage& image) {
     // What the unit held before is kept as soon as it is read; what it
     // holds now, afterwards.
-    const auto result = commands_->ReadThenWrite(image, {device::Loader::Fast});
-    if (result.after) {
-        keepBackup(*result.after);
-    }
+    device::WritePlan plan;
+    plan.loader = device::Loader::Fast;
+    plan.reason = files::history::kFastWrite;
+    plan.writtenFrom = WorkingFile(image);
+    commands_->ReadThenWrite(image, plan);
+}
+
+files::NamedFile Form1::WorkingFile(const device::DeviceImage& image) const {
+    return {work_.path().filename().string(), files::Sha256Hex(image)};
 }
 
 void Form1::mnuCom1_Click() {
@@ -464,10 +476,17 @@ void Form1::setProgressValue(int value) {
 }
 
 void Form1::SetDeviceCommandsEnabled(bool enabled) {
-    mnuRead->setEnabled(enabled);
-    mnuWrite->setEnabled(enabled);
-    cmdRead->setEnabled(enabled);
-    cmdWrite->setEnabled(enabled);
+    deviceCommandsEnabled_ = enabled;
+    // While a command runs they stay greyed; they show this state after it.
+    const bool shown = enabled && !busy_;
+    mnuRead->setEnabled(shown);
+    mnuWrite->setEnabled(shown);
+    cmdRead->setEnabled(shown);
+    cmdWrite->setEnabled(shown);
+}
+
+void Form1::setProgressDetail(const std::string& text) {
+    progressDetail_->setText(QString::fromStdString(text));
 }
 
 void Form1::ShowImage() {
@@ -485,31 +504,6 @@ void Form1::ShowImage() {
 
 void Form1::showBytes(std::span<const std::uint8_t> bytes) {
     Text3->setPlainText(QString::fromStdString(image::HexText(bytes)));
-}
-
-std::optional<std::string> Form1::ShowDeviceImage(std::span<const std::uint8_t> bytes) {
-    try {
-        // Exactly the unit's 256 bytes: nothing an editor once appended
-        // stays behind them for a later Save As.
-        work_.replaceAll(bytes);
-    } catch (const image::FileError& error) {
-        return error.what();
-    }
-    showBytes(bytes);
-    return std::nullopt;
-}
-
-bool Form1::KeepUnitContent(std::span<const std::uint8_t> bytes) {
-    // Kept like any Read; one that cannot be kept is told, and the write
-    // goes on as a Write without a fast loader would.
-    device::DeviceImage image;
-    std::copy(bytes.begin(), bytes.end(), image.begin());
-    keepBackup(image);
-    return true;
-}
-
-void Form1::ReportWrite(const seams::WriteSummary& summary) {
-    services_.messages->show(WriteReport(summary), seams::MsgStyle::Ok, "");
 }
 
 } // namespace app

@@ -8,6 +8,7 @@
 #include "device/SerialLink.h"
 #include "editor/ProcessWaiter.h"
 #include "files/FileDialog.h"
+#include "files/HistoryEntry.h"
 #include "image/WorkImage.h"
 #include "seams/CommandView.h"
 #include "seams/MessageBox.h"
@@ -84,9 +85,7 @@ public:
     void setProgressValue(int value) override;
     void SetDeviceCommandsEnabled(bool enabled) override;
     void ShowImage() override;
-    std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) override;
-    void ReportWrite(const seams::WriteSummary& summary) override;
-    bool KeepUnitContent(std::span<const std::uint8_t> bytes) override;
+    void setProgressDetail(const std::string& text) override;
 
     bool busy() const { return busy_; }
     image::WorkImage& workImage() { return work_; }
@@ -132,8 +131,12 @@ private:
     void refreshPortList();
     // One check mark across COM1, COM2 and the listed ports.
     void checkOnly(QAction* chosen);
-    void keepBackup(const device::DeviceImage& bytes);
     void fastWrite(const device::DeviceImage& image);
+    // The working file by name, with the SHA-256 of what a write takes from it.
+    files::NamedFile WorkingFile(const device::DeviceImage& image) const;
+    // BOOT, READ, WRITE and their menu items as they are to look: while a
+    // command runs none of them, after it BOOT and the device commands' state.
+    void showCommandsEnabled(bool idle);
 
     std::unique_ptr<seams::MessageBox> ownMessages_;
     std::unique_ptr<files::FileDialog> ownDialog_;
@@ -151,6 +154,9 @@ private:
     image::WorkImage work_;
     std::unique_ptr<device::DeviceCommands> commands_;
     QLabel* statusText_ = nullptr;
+    QLabel* progressDetail_ = nullptr;
+    // Read MCU, Write MCU, READ and WRITE, as the commands left them.
+    bool deviceCommandsEnabled_ = false;
     bool busy_ = false;
     bool closePending_ = false;
     bool unloaded_ = false;

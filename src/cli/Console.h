@@ -25,9 +25,15 @@ public:
     void startStage(const std::string& label);
     void setProgressMax(int maximum);
     void setProgressValue(int value);
+    // What the stage counts and how long is left ("cell 55 of 256 · 1:45
+    // left"): on a terminal it stands at the end of the bar; elsewhere it is
+    // printed a line at every tenth of the way, and once at the end ("done in
+    // 2:21").
+    void setProgressDetail(const std::string& detail);
 
 private:
     void endBar();
+    void drawBar();
 
     std::ostream& out_;
     std::ostream& err_;
@@ -35,6 +41,9 @@ private:
     bool barOpen_ = false;
     std::string label_;
     int maximum_ = 0;
+    int value_ = 0;
+    std::string detail_;
+    int tenthsPrinted_ = 0;
 };
 
 } // namespace cli

@@ -7,6 +7,7 @@
 #include "device/PortProblem.h"
 #include "files/ImageFiles.h"
 #include "files/ReadBackup.h"
+#include "files/Sha256.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
 
@@ -51,7 +52,11 @@ Session::Session(const Arguments& arguments, device::SerialLink& link, device::C
       portList_(places.portList), booted_(places.booted), console_(terminal.out, terminal.err, terminal.errIsTerminal),
       view_(console_),
       messages_(console_, program, {terminal.in, terminal.inIsTerminal, arguments.yes}),
-      commands_(link, clock, notes_, view_, messages_),
+      commands_(link, clock, notes_, view_, messages_,
+                device::CommandPlaces{nullptr,
+                                      device::UnitRecords(places.backupFolder,
+                                                          files::history::kTorvenctl,
+                                                          &places.portList)}),
       backupFolder_(std::move(places.backupFolder)), program_(std::move(program)),
       interactive_(terminal.inIsTerminal) {
     commands_.rememberBootsIn(booted_);
@@ -135,7 +140,7 @@ ExitStatus Session::runStep(std::size_t index) {
     case Verb::Read:
         return readInto(step.file);
     case Verb::Write:
-        return write(inputs_[index]);
+        return write(inputs_[index], step.file, files::history::kWrite);
     case Verb::Verify:
         return verify(inputs_[index], step.file);
     case Verb::Diff:
@@ -227,41 +232,31 @@ ExitStatus Session::boot() {
         commands_.Boot(arguments_.fast ? device::Loader::Fast : device::Loader::Standard));
 }
 
-ExitStatus Session::readDevice(Bytes& bytes, bool keep) {
-    const auto result = commands_.Read();
+ExitStatus Session::readDevice(Bytes& bytes, const char* reason, bool keep) {
+    // The command keeps the backup and says where, or why it could not.
+    const auto result = commands_.Read({reason, keep});
     if (const auto status = fromOutcome(result.outcome); status != ExitStatus::Ok) {
         return status;
     }
     bytes.assign(result.bytes->begin(), result.bytes->end());
-    if (keep && !keepBackup(bytes)) {
+    if (!result.copy.error.empty()) {
         // Said already; the step goes on, and the call fails at its end.
         backupFailed_ = true;
     }
     return ExitStatus::Ok;
 }
 
-bool Session::keepBackup(const Bytes& bytes) {
-    try {
-        const auto kept = files::KeepBackup(backupFolder_, bytes, link_.port().describe(),
-                                            std::chrono::system_clock::now());
-        console_.out() << "Backup kept in " << kept.file.string() << '\n' << std::flush;
-    } catch (const image::FileError& error) {
-        messages_.error(std::string("the backup of this read could not be kept: ") + error.what());
-        return false;
-    }
-    return true;
-}
-
-ExitStatus Session::readSteady(Bytes& bytes, const std::string& consequence, bool keepOne) {
-    if (const auto status = readDevice(bytes, keepOne || arguments_.twice);
-        status != ExitStatus::Ok) {
+ExitStatus Session::readSteady(Bytes& bytes, const char* reason,
+                               const std::string& consequence) {
+    if (const auto status = readDevice(bytes, reason); status != ExitStatus::Ok) {
         return status;
     }
     if (!arguments_.twice) {
         return ExitStatus::Ok;
     }
     Bytes again;
-    if (const auto status = readDevice(again); status != ExitStatus::Ok) {
+    if (const auto status = readDevice(again, files::history::kReadTwice);
+        status != ExitStatus::Ok) {
         return status;
     }
     const auto unstable = DifferingOffsets(bytes, again);
@@ -276,9 +271,10 @@ ExitStatus Session::readSteady(Bytes& bytes, const std::string& consequence, boo
 
 ExitStatus Session::readInto(const std::filesystem::path& file) {
     Bytes bytes;
-    // The user's own file first: a backup folder that cannot be used must
-    // not cost the file the user asked for.
-    if (const auto status = readSteady(bytes, file.string() + " was not written", false);
+    // A backup folder that cannot be used must not cost the file the user
+    // asked for: the read goes on, and the call fails at its end.
+    if (const auto status =
+            readSteady(bytes, files::history::kRead, file.string() + " was not written");
         status != ExitStatus::Ok) {
         return status;
     }
@@ -290,15 +286,13 @@ ExitStatus Session::readInto(const std::filesystem::path& file) {
         messages_.error(error.what());
         status = ExitStatus::BadUsage;
     }
-    if (!arguments_.twice && !keepBackup(bytes)) {
-        backupFailed_ = true;
-    }
     return status;
 }
 
 ExitStatus Session::verify(const Bytes& file, const std::filesystem::path& name) {
     Bytes device;
-    if (const auto status = readSteady(device, "nothing was compared with " + name.string());
+    if (const auto status = readSteady(device, files::history::kVerify,
+                                       "nothing was compared with " + name.string());
         status != ExitStatus::Ok) {
         return status;
     }
@@ -315,7 +309,7 @@ ExitStatus Session::verify(const Bytes& file, const std::filesystem::path& name)
 
 ExitStatus Session::diff(const Bytes& file) {
     Bytes device;
-    if (const auto status = readDevice(device); status != ExitStatus::Ok) {
+    if (const auto status = readDevice(device, files::history::kDiff); status != ExitStatus::Ok) {
         return status;
     }
     const auto offsets = DifferingOffsets(device, file);
@@ -325,36 +319,36 @@ ExitStatus Session::diff(const Bytes& file) {
     return ExitStatus::Ok;
 }
 
-ExitStatus Session::write(const Bytes& file) {
+ExitStatus Session::write(const Bytes& file, const std::filesystem::path& name,
+                          const char* reason) {
     device::DeviceImage image{};
     std::copy_n(file.begin(), std::min(file.size(), image.size()), image.begin());
     // The unit is read first, in every case: what it holds is kept before a
     // byte of it changes (without that backup nothing is written), and with
-    // the fast loader it is what decides which cells to write.
-    view_.keepUnitContent = [this](std::span<const std::uint8_t> bytes) {
-        if (arguments_.noBackup || keepBackup(Bytes(bytes.begin(), bytes.end()))) {
-            return true;
-        }
-        messages_.error("nothing was written; --no-backup writes without a backup");
-        return false;
-    };
+    // the fast loader it is what decides which cells to write. The fast
+    // loader's frames when asked for, or when this port's last Boot started
+    // it (it has no "W"); the standard Write otherwise.
+    device::WritePlan plan;
+    plan.loader = arguments_.fast || commands_.bootedLoader() == device::Loader::Fast
+                      ? device::Loader::Fast
+                      : device::Loader::Standard;
+    plan.everyCell = arguments_.everyCell;
+    plan.keepCopy = !arguments_.noBackup;
+    plan.reason = reason;
+    plan.writtenFrom = files::NamedFile{name.string(), files::Sha256Hex(file)};
     device::ReadThenWriteResult result;
     {
         const HeldSignals held;
-        // The fast loader's frames when asked for, or when this port's last
-        // Boot started it (it has no "W"); the standard Write otherwise.
-        const bool fast =
-            arguments_.fast || commands_.bootedLoader() == device::Loader::Fast;
-        result = commands_.ReadThenWrite(
-            image, {fast ? device::Loader::Fast : device::Loader::Standard, arguments_.everyCell});
+        result = commands_.ReadThenWrite(image, plan);
     }
-    view_.keepUnitContent = nullptr;
-    if (!arguments_.noBackup && result.after &&
-        !keepBackup(Bytes(result.after->begin(), result.after->end()))) {
+    if (!result.copyAfter.error.empty()) {
         backupFailed_ = true;
     }
     if (result.outcome == device::Outcome::Cancelled) {
         messages_.error("cancelled; nothing was written");
+    }
+    if (result.outcome == device::Outcome::NotKept) {
+        messages_.error("nothing was written; --no-backup writes without a backup");
     }
     if (const auto status = fromOutcome(result.outcome); status != ExitStatus::Ok) {
         return status;
@@ -385,7 +379,6 @@ ExitStatus Session::write(const Bytes& file) {
                         " changed although it was not written");
     }
     return ExitStatus::BadBytes;
-    return ExitStatus::Ok;
 }
 
 } // namespace cli

@@ -58,20 +58,19 @@ private:
     ExitStatus readInto(const std::filesystem::path& file);
     ExitStatus verify(const Bytes& file, const std::filesystem::path& name);
     ExitStatus diff(const Bytes& file);
-    ExitStatus write(const Bytes& file);
+    // `reason` as the history says it: a write, or a restore of an entry.
+    ExitStatus write(const Bytes& file, const std::filesystem::path& name, const char* reason);
     ExitStatus resetDone();
     ExitStatus listPorts();
 
     // Nothing may go to a unit that may still be waiting for write data.
     ExitStatus refuseWhileUnfinished();
-    // One Read of the device; the bytes on success, kept as a backup unless
-    // the caller keeps them itself.
-    ExitStatus readDevice(Bytes& bytes, bool keep = true);
+    // One Read of the device, for the history's `reason`; the bytes on
+    // success, kept as a backup unless `keep` is false.
+    ExitStatus readDevice(Bytes& bytes, const char* reason, bool keep = true);
     // readDevice, twice with --twice, refusing bytes that differ between
-    // reads; with --twice both reads are kept, without it `keepOne` says.
-    ExitStatus readSteady(Bytes& bytes, const std::string& consequence, bool keepOne = true);
-    // Keeps a completed Read; says plainly when that fails.
-    bool keepBackup(const Bytes& bytes);
+    // reads.
+    ExitStatus readSteady(Bytes& bytes, const char* reason, const std::string& consequence);
     ExitStatus loadInput(std::size_t index, Bytes& bytes);
     ExitStatus fromOutcome(device::Outcome outcome);
 

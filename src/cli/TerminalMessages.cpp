@@ -8,8 +8,21 @@ namespace cli {
 namespace {
 constexpr const char* kAreYouSure = "Are you sure?";
 
-// One line end after each message, whatever the message ended with.
+// One line end after each message, whatever the message ended with, and a
+// terminal's line ends within it (the window's boxes take CR LF).
 std::string ForTerminal(std::string text) {
+    std::string lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+            line.pop_back();
+        }
+        lines += (start == 0 ? "" : "\n") + line;
+        start = end + 1;
+    }
+    text = lines;
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
         text.pop_back();
     }
@@ -44,7 +57,7 @@ void TerminalMessages::error(const std::string& text) {
 seams::MsgAnswer TerminalMessages::ask(const std::string& text, const std::string& title) {
     // --yes answers the write's confirmation and nothing else: no other
     // question is one a script can have meant to answer in advance.
-    if (answering_.assumeYes && text == kAreYouSure) {
+    if (answering_.assumeYes && text.starts_with(kAreYouSure)) {
         return seams::MsgAnswer::Ok;
     }
     if (!answering_.interactive) {

@@ -19,18 +19,9 @@ public:
     void setProgressMax(int maximum) override { console_.setProgressMax(maximum); }
     void setProgressValue(int value) override { console_.setProgressValue(value); }
     void SetDeviceCommandsEnabled(bool enabled) override { deviceCommandsEnabled_ = enabled; }
+    void setProgressDetail(const std::string& text) override { console_.setProgressDetail(text); }
     // There is no hex view: the image goes to files.
     void ShowImage() override {}
-    std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t>) override {
-        return std::nullopt;
-    }
-    // "Writing is finished. Number of errors=2" and "05 1A" on standard output.
-    void ReportWrite(const seams::WriteSummary& summary) override;
-    // Kept by whatever the program gives here; kept as nothing otherwise.
-    bool KeepUnitContent(std::span<const std::uint8_t> bytes) override {
-        return !keepUnitContent || keepUnitContent(bytes);
-    }
-    std::function<bool(std::span<const std::uint8_t>)> keepUnitContent;
 
     bool deviceCommandsEnabled() const { return deviceCommandsEnabled_; }
 

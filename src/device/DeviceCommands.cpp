@@ -2,7 +2,9 @@
 
 #include "device/BootLoaderImage.h"
 #include "device/FastLoader.h"
-#include "image/HexText.h"
+#include "files/Sha256.h"
+#include "image/FileError.h"
+#include "image/WorkImage.h"
 
 #include <algorithm>
 
@@ -14,8 +16,20 @@ constexpr const char* kReadTitle = "Read";
 constexpr const char* kNoTitle = ""; // the box carries the application title
 constexpr const char* kExtraBytesStatus = "Read failed: extra bytes on the line";
 
-Outcome FromMissingByte(Received::Status why) {
-    return why == Received::Status::LineFailed ? Outcome::LineFailed : Outcome::Silent;
+Outcome FromEnd(ExchangeEnd end) {
+    switch (end) {
+    case ExchangeEnd::Done:
+        return Outcome::Done;
+    case ExchangeEnd::Silent:
+        return Outcome::Silent;
+    case ExchangeEnd::LineFailed:
+        return Outcome::LineFailed;
+    case ExchangeEnd::WrongAnswer:
+        return Outcome::WrongAnswer;
+    case ExchangeEnd::ExtraBytes:
+        return Outcome::ExtraBytes;
+    }
+    return Outcome::Silent;
 }
 } // namespace
 
@@ -24,13 +38,44 @@ bool IsNoAnswer(Outcome outcome) {
            outcome == Outcome::LineFailed;
 }
 
+const char* HistoryOutcome(Outcome outcome) {
+    namespace h = files::history;
+    switch (outcome) {
+    case Outcome::Done:
+        return h::kDone;
+    case Outcome::Cancelled:
+        return h::kCancelled;
+    case Outcome::Silent:
+    case Outcome::WrongAnswer:
+        return h::kNoAnswer;
+    case Outcome::LineFailed:
+    case Outcome::Garbled:
+        return h::kLineFailed;
+    case Outcome::ExtraBytes:
+        return h::kExtraBytes;
+    case Outcome::PortFailed:
+        return h::kPortFailed;
+    case Outcome::Unfinished:
+    case Outcome::NotRecorded:
+    case Outcome::NotKept:
+    case Outcome::ImageRefused:
+        return h::kRefused;
+    }
+    return h::kRefused;
+}
+
 DeviceCommands::DeviceCommands(SerialLink& link, Clock& clock, InterruptedWrites& interrupted,
-                               seams::CommandView& view, seams::MessageBox& messages)
+                               seams::CommandView& view, seams::MessageBox& messages,
+                               CommandPlaces places)
     : link_(link), line_(link, clock), interrupted_(interrupted), view_(view),
-      messages_(messages) {}
+      messages_(messages), places_(std::move(places)) {}
 
 Received DeviceCommands::ReceiveByte() {
     return line_.receive(kReceiveTimeout);
+}
+
+Loader DeviceCommands::bootedLoader() {
+    return booted_->find(link_.port().device).value_or(Loader::Standard);
 }
 
 bool DeviceCommands::openPort(const char* title) {
@@ -40,7 +85,7 @@ bool DeviceCommands::openPort(const char* title) {
     }
     link_.close();
     view_.setProgressValue(0);
-    messages_.show("Cannot open " + link_.port().describe() + ": " + reason,
+    messages_.show("Cannot open " + Printable(link_.port().describe()) + ": " + reason,
                    seams::MsgStyle::Critical, title);
     return false;
 }
@@ -86,24 +131,75 @@ bool DeviceCommands::refuseWhileUnfinished(const char* title) {
     return true;
 }
 
-std::string DeviceCommands::noAnswerText(const char* command, Received::Status why) {
-    if (why != Received::Status::LineFailed) {
-        return kNoAnswer;
-    }
-    return std::string(kNoAnswer) + "\nThe serial adapter behind " +
-           Printable(link_.port().describe()) + " went away during the " + command +
-           " (unplugged, or its cable pulled), or its line hung up: no byte can come from it. "
-           "Plug it in again; the unit may be waiting for the rest of an exchange, so reset it "
-           "into its bootstrap, then BOOT it.";
+bool DeviceCommands::confirm(const WriteIntent& intent) {
+    return messages_.show(ConfirmationText(intent), seams::MsgStyle::OkCancel, kWriteTitle) !=
+           seams::MsgAnswer::Cancel;
 }
 
-Outcome DeviceCommands::endWithoutAnswer(const char* title, Received::Status why) {
+void DeviceCommands::startProgress(ProgressDetail::Unit unit, int total) {
+    view_.setProgressMax(total);
+    view_.setProgressValue(0);
+    progress_.start(unit, total, line_.now());
+    view_.setProgressDetail(progress_.at(0, line_.now()));
+}
+
+void DeviceCommands::stepProgress(int done) {
+    view_.setProgressValue(done);
+    view_.setProgressDetail(progress_.at(done, line_.now()));
+}
+
+void DeviceCommands::endProgress() {
+    view_.setProgressDetail(progress_.finished(line_.now()));
+}
+
+files::HistoryEntry DeviceCommands::entry(const char* command, const char* reason) {
+    return places_.records.entry(link_.port(), command, reason,
+                                 booted_->find(link_.port().device));
+}
+
+void DeviceCommands::record(files::HistoryEntry entry) {
+    // A read that cannot be recorded is still a read; a write was refused
+    // before it began when its history could not be kept (historyKept).
+    places_.records.record(std::move(entry));
+}
+
+bool DeviceCommands::historyKept(const char* title) {
+    const std::string why = places_.records.whyNoHistory();
+    if (why.empty()) {
+        return true;
+    }
+    link_.close();
+    view_.setProgressValue(0);
+    messages_.show(why + "\nEvery write is recorded in the history of the unit's commands, and "
+                         "this one could not be. Nothing was written.",
+                   seams::MsgStyle::Critical, title);
+    view_.setStatusText("");
+    return false;
+}
+
+UnitRecords::Copy DeviceCommands::keepCopy(const DeviceImage& bytes, const char* reason,
+                                           const char* command) {
+    UnitRecords::Copy copy = places_.records.keepCopy(bytes, link_.port());
+    auto read = entry(command, reason);
+    read.sha256After = files::Sha256Hex(bytes);
+    read.outcome = files::history::kDone;
+    if (!copy.file.empty()) {
+        read.backup = files::NamedFile{copy.file.filename().string(), copy.sha256};
+    } else if (!copy.error.empty()) {
+        read.message = "no backup: " + copy.error;
+    }
+    record(read);
+    return copy;
+}
+
+Outcome DeviceCommands::endWithoutAnswer(const char* title, ExchangeEnd why, int received) {
     link_.close();
     view_.SetDeviceCommandsEnabled(false);
     view_.setProgressValue(0);
-    messages_.show(noAnswerText(title, why), seams::MsgStyle::Critical, title);
+    messages_.show(NoAnswerText({title, link_.port(), why, 0, received, kReceiveTimeout}),
+                   seams::MsgStyle::Critical, title);
     view_.setStatusText(kNoAnswer);
-    return FromMissingByte(why);
+    return FromEnd(why);
 }
 
 Outcome DeviceCommands::endWithExtraBytes(const char* title) {
@@ -126,51 +222,27 @@ Outcome DeviceCommands::endOutOfStep(int offset) {
     link_.close();
     view_.SetDeviceCommandsEnabled(false);
     view_.setProgressValue(0);
-    messages_.show(std::string("The line carried more bytes than the unit sends: noise on the "
-                               "line, or a late answer. The echoes no longer matched the cells "
-                               "sent, so the write stopped at cell $") +
-                       image::CellAddress(offset) +
-                       " and sent nothing more. The unit may still be waiting for data: reset "
-                       "it into its bootstrap, boot it again, read it and write again.",
-                   seams::MsgStyle::Critical, kWriteTitle);
+    messages_.show(OutOfStepText(offset), seams::MsgStyle::Critical, kWriteTitle);
     view_.setStatusText("Write stopped: extra bytes on the line");
     return Outcome::ExtraBytes;
 }
 
 std::optional<DeviceImage> DeviceCommands::receiveImage(const char* title, Outcome& failure) {
-    // Whatever reached the line before "R" (the end of an earlier transfer)
-    // is not part of the answer.
-    link_.discardInput();
-    link_.Output(kReadCommand);
-    DeviceImage received{};
-    std::chrono::microseconds longestGap{0};
-    std::optional<Clock::time_point> previous;
-    for (int i = 1; i <= kImageBytes; ++i) {
-        const Received byte = ReceiveByte();
-        if (byte.TimedOut()) {
-            failure = endWithoutAnswer(title, byte.status);
-            return std::nullopt;
-        }
-        const auto now = line_.now();
-        if (previous) {
-            longestGap = std::max(
-                longestGap, std::chrono::duration_cast<std::chrono::microseconds>(now - *previous));
-        }
-        previous = now;
-        received[static_cast<std::size_t>(i - 1)] = byte.value;
-        view_.setProgressValue(i);
-    }
-    // The unit sends its 256 bytes back to back; a USB adapter hands them
-    // over in batches on its latency timer, which shows as the longest gap
-    // between them. A byte more would come within that gap and a character:
-    // some byte of the 256 was then not the unit's, every later one is
-    // shifted, and none can be trusted.
-    quietAfterBurst_ = std::max(kQuietAfterRead, longestGap + kCharacterTime);
-    if (!line_.staysQuiet(quietAfterBurst_)) {
+    startProgress(ProgressDetail::Unit::Byte, kImageSize);
+    const ReadExchange read =
+        ReadCells(line_, kQuietAfterRead, [this](int done) { stepProgress(done); });
+    switch (read.end) {
+    case ExchangeEnd::Done:
+        quietAfterBurst_ = read.quietAfter;
+        return read.bytes;
+    case ExchangeEnd::ExtraBytes:
+        quietAfterBurst_ = read.quietAfter;
         failure = endWithExtraBytes(title);
         return std::nullopt;
+    default:
+        failure = endWithoutAnswer(title, read.end, read.received);
+        return std::nullopt;
     }
-    return received;
 }
 
 bool DeviceCommands::noteWrite(const char* title) {
@@ -196,48 +268,6 @@ void DeviceCommands::forgetWrite(const char* title) {
                                 "unit counts as half-written; remove the file by hand.",
                        seams::MsgStyle::Critical, title);
     }
-}
-
-Outcome DeviceCommands::writeExchange(const DeviceImage& bytes, std::vector<int>& bad) {
-    view_.setProgressMax(kImageBytes);
-    view_.setProgressValue(0);
-    // Whatever waits on the line now would pass for the first echo.
-    link_.discardInput();
-    link_.Output(kWriteCommand);
-    std::chrono::microseconds slowestMatched{0};
-    for (int i = 1; i <= kImageBytes; ++i) {
-        const std::uint8_t sent = bytes[static_cast<std::size_t>(i - 1)];
-        const auto sentAt = line_.now();
-        link_.Output(sent);
-        const Received echo = ReceiveByte();
-        if (echo.TimedOut()) {
-            return endWithoutAnswer(kWriteTitle, echo.status);
-        }
-        // The unit takes the next byte only after this echo: an echo sooner
-        // than a cell can be programmed, or a second byte behind it, is not
-        // this cell's, and one more byte sent could overrun the unit.
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(line_.now() - sentAt);
-        if (took < kMinimumCellTime || line_.waiting() > 0) {
-            return endOutOfStep(i - 1);
-        }
-        if (echo.value == sent) {
-            slowestMatched = std::max(slowestMatched, took);
-        } else if (!line_.staysQuiet(EchoSettle(slowestMatched))) {
-            // A differing echo is a cell that did not take the byte, unless
-            // the cell's own echo is still on its way.
-            return endOutOfStep(i - 1);
-        } else {
-            bad.push_back(i - 1);
-        }
-        interrupted_.confirmed(i - 1);
-        view_.setProgressValue(i);
-    }
-    // An echo still to come after the last one means the unit is behind the
-    // PC, and may still be waiting for a byte it lost.
-    if (!line_.staysQuiet(EchoSettle(slowestMatched))) {
-        return endOutOfStep(kImageBytes - 1);
-    }
-    return Outcome::Done;
 }
 
 Outcome DeviceCommands::Boot(Loader loader) {
@@ -269,92 +299,154 @@ Outcome DeviceCommands::Boot(Loader loader) {
     const auto& table = loader == Loader::Fast ? FastLoaderImage : BootLoaderImage;
     view_.setProgressMax(static_cast<int>(table.size()));
     view_.setStatusText("Booting...");
-    for (std::size_t i = 1; i <= table.size(); ++i) {
-        view_.setProgressValue(static_cast<int>(i));
-        link_.Output(table[i - 1]);
-    }
+    SendLoader(line_, table, [this](int sending) { view_.setProgressValue(sending); });
     view_.setProgressValue(0);
     view_.setStatusText("Waiting for answer...");
-    const Received answer = ReceiveByte();
+    const BootExchange answer = AwaitReady(line_);
     link_.close();
-    if (answer.TimedOut() || answer.value != kReadyByte) {
+    auto boot = places_.records.entry(link_.port(), files::history::kBoot, files::history::kBoot,
+                                      loader);
+    if (answer.end != ExchangeEnd::Done) {
         view_.setStatusText("");
-        messages_.show(noAnswerText(kBootTitle, answer.status), seams::MsgStyle::Critical,
-                       kNoTitle);
+        messages_.show(NoAnswerText({kBootTitle, link_.port(), answer.end, answer.answer, 0,
+                                     kReceiveTimeout}),
+                       seams::MsgStyle::Critical, kNoTitle);
         view_.SetDeviceCommandsEnabled(false);
-        return answer.TimedOut() ? FromMissingByte(answer.status) : Outcome::WrongAnswer;
+        boot.outcome = HistoryOutcome(FromEnd(answer.end));
+        record(boot);
+        return FromEnd(answer.end);
     }
     booted_->remember(link_.port().device, loader);
+    boot.outcome = files::history::kDone;
+    record(boot);
     messages_.show("MCU is ready", seams::MsgStyle::Information, kNoTitle);
     view_.setStatusText("MCU ready");
     view_.SetDeviceCommandsEnabled(true);
     return Outcome::Done;
 }
 
-Loader DeviceCommands::bootedLoader() {
-    return booted_->find(link_.port().device).value_or(Loader::Standard);
-}
-
-ReadResult DeviceCommands::Read() {
+ReadResult DeviceCommands::Read(ReadRequest request) {
     if (refuseWhileUnfinished(kReadTitle)) {
-        return {Outcome::Unfinished, std::nullopt};
+        return {Outcome::Unfinished, std::nullopt, {}};
     }
     view_.setStatusText("Reading...");
     if (!openPort(kReadTitle)) {
         view_.setStatusText("");
-        return {Outcome::PortFailed, std::nullopt};
+        return {Outcome::PortFailed, std::nullopt, {}};
     }
-    view_.setProgressMax(kImageBytes);
-    view_.setProgressValue(0);
-    Outcome failure = Outcome::Done;
-    const auto received = receiveImage(kReadTitle, failure);
+    ReadResult result;
+    const auto received = receiveImage(kReadTitle, result.outcome);
     if (!received) {
-        return {failure, std::nullopt};
+        auto failed = entry(files::history::kRead, request.reason);
+        failed.outcome = HistoryOutcome(result.outcome);
+        record(failed);
+        return result;
     }
-    const auto refused = view_.ShowDeviceImage(*received);
+    result.bytes = received;
+    std::optional<std::string> refused;
+    if (places_.workImage != nullptr) {
+        try {
+            // Exactly the unit's 256 bytes: nothing an editor once appended
+            // stays behind them for a later Save As.
+            places_.workImage->replaceAll(*received);
+            view_.ShowImage();
+        } catch (const image::FileError& error) {
+            refused = error.what();
+        }
+    }
     link_.close();
     view_.setProgressValue(0);
+    // A complete answer is kept even when the working file refused it.
+    if (request.keepCopy) {
+        result.copy = keepCopy(*received, request.reason, files::history::kRead);
+    }
+    places_.records.prune();
     if (refused) {
         messages_.show(*refused, seams::MsgStyle::Critical, kReadTitle);
         view_.setStatusText("");
-        return {Outcome::ImageRefused, received};
+        result.outcome = Outcome::ImageRefused;
+        return result;
     }
-    messages_.show("Reading is finished", seams::MsgStyle::Information, kReadTitle);
+    std::string finished = "Reading is finished";
+    if (!result.copy.file.empty()) {
+        finished += "\nA copy is kept in " + Printable(result.copy.file.string()) + ".";
+    }
+    messages_.show(finished, seams::MsgStyle::Information, kReadTitle);
+    if (!result.copy.error.empty()) {
+        messages_.show("The read is complete, but its backup could not be kept.\n" +
+                           result.copy.error,
+                       seams::MsgStyle::Critical, kReadTitle);
+    }
     view_.setStatusText("");
-    return {Outcome::Done, received};
+    endProgress();
+    return result;
 }
 
-WriteResult DeviceCommands::Write(const DeviceImage& bytes) {
+WriteResult DeviceCommands::Write(const DeviceImage& bytes, std::optional<files::NamedFile> from) {
     if (refuseWhileUnfinished(kWriteTitle)) {
         return {Outcome::Unfinished, {}};
     }
-    if (messages_.show("Are you sure?", seams::MsgStyle::OkCancel, kWriteTitle) ==
-        seams::MsgAnswer::Cancel) {
+    if (!confirm({link_.port(), kImageBytes, false, {}, false})) {
         return {Outcome::Cancelled, {}};
     }
-    std::vector<int> bad;
-    const Outcome outcome = fullWrite(bytes, bad);
-    return {outcome, outcome == Outcome::Done ? bad : std::vector<int>{}};
-}
-
-Outcome DeviceCommands::fullWrite(const DeviceImage& bytes, std::vector<int>& bad) {
     view_.setStatusText("Writing...");
     if (!openPort(kWriteTitle)) {
         view_.setStatusText("");
-        return Outcome::PortFailed;
+        return {Outcome::PortFailed, {}};
     }
-    if (!noteWrite(kWriteTitle)) {
+    WritePlan plan;
+    plan.writtenFrom = std::move(from);
+    std::vector<int> bad;
+    const Outcome outcome = fullWrite(bytes, bad, plan, nullptr);
+    return {outcome, outcome == Outcome::Done ? bad : std::vector<int>{}};
+}
+
+Outcome DeviceCommands::fullWrite(const DeviceImage& bytes, std::vector<int>& bad,
+                                  const WritePlan& plan, const ReadThenWriteResult* readFirst) {
+    if (!historyKept(kWriteTitle) || !noteWrite(kWriteTitle)) {
         return Outcome::NotRecorded;
     }
-    if (const Outcome outcome = writeExchange(bytes, bad); outcome != Outcome::Done) {
+    auto write = entry(files::history::kWrite, plan.reason);
+    write.writtenFrom = plan.writtenFrom;
+    if (readFirst != nullptr && readFirst->before) {
+        write.sha256Before = files::Sha256Hex(*readFirst->before);
+    }
+    startProgress(ProgressDetail::Unit::Cell, kImageBytes);
+    const WriteExchange exchange = WriteCells(line_, bytes, [this](int offset) {
+        interrupted_.confirmed(offset);
+        stepProgress(offset + 1);
+    });
+    for (int offset = 0; offset < exchange.confirmed; ++offset) {
+        write.written.push_back(offset);
+    }
+    Outcome outcome = Outcome::Done;
+    if (exchange.end == ExchangeEnd::ExtraBytes) {
+        outcome = endOutOfStep(exchange.confirmed);
+    } else if (exchange.end != ExchangeEnd::Done) {
+        outcome = endWithoutAnswer(kWriteTitle, exchange.end, exchange.confirmed);
+    }
+    if (outcome != Outcome::Done) {
+        write.outcome = HistoryOutcome(outcome);
+        record(write);
         return outcome;
     }
     link_.close();
     // Every echo is in and the line has fallen quiet: the unit is back in its
     // command loop, so the note goes before the report is shown.
     forgetWrite(kWriteTitle);
-    view_.ReportWrite({bad});
+    bad = exchange.badOffsets;
+    write.failed = bad;
+    write.sha256After = files::Sha256Hex(exchange.echoes);
+    write.outcome = files::history::kDone;
+    record(write);
+    WriteOutcome report;
+    report.badOffsets = bad;
+    if (readFirst != nullptr) {
+        report.backupBefore = readFirst->copyBefore.file;
+    }
+    messages_.show(WriteReportText(report), seams::MsgStyle::Ok, kNoTitle);
     view_.setStatusText("");
+    endProgress();
     return Outcome::Done;
 }
 

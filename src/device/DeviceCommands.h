@@ -1,39 +1,51 @@
 #pragma once
 
+// The commands a user runs on a unit, once for the window and torvenctl:
+// each asks what it must, keeps the note of a write under way, shows its
+// status and progress, keeps a backup of every content it reads and a
+// history entry of every command that reached the unit, and says how it
+// ended. The bytes on the line are the exchanges' (Exchanges.h,
+// FramedCells.h); what the user reads is CommandTexts'.
 #include "device/BootedLoaders.h"
 #include "device/Clock.h"
+#include "device/CommandTexts.h"
 #include "device/DeviceImage.h"
+#include "device/Exchanges.h"
 #include "device/InterruptedWrites.h"
 #include "device/LoaderLine.h"
+#include "device/ProgressDetail.h"
 #include "device/SerialLink.h"
+#include "device/UnitRecords.h"
 #include "seams/CommandView.h"
 #include "seams/MessageBox.h"
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
+
+namespace image {
+class WorkImage;
+}
 
 namespace device {
 
-// After Read's 256th byte the line must stay quiet this long. The loader
-// sends its bytes back to back, so a byte more (noise on the line, or the
-// tail of an earlier transfer still under way) follows within a character
+// After Read's 256th byte the line must stay quiet at least this long. The
+// loader sends its bytes back to back, so a byte more (noise on the line, or
+// the tail of an earlier transfer still under way) follows within a character
 // time; about five leave room for a driver that hands bytes over in small
 // batches. Whole milliseconds, as the serial class's waits are.
 inline constexpr std::chrono::microseconds kQuietAfterRead = std::chrono::milliseconds(5);
 
-inline constexpr const char* kNoAnswer = "MCU not respond";
 inline constexpr const char* kWriteTitle = "Write";
 inline constexpr int kImageBytes = static_cast<int>(kImageSize);
-inline constexpr const char* kExtraBytes =
-    "The line carried more bytes than the unit sends: noise on the line, or the rest of an "
-    "earlier transfer. Nothing was stored. Read again.";
 
 // How a device command ended; the tools built on these commands branch on it.
 enum class Outcome {
     Done,         // the exchange completed (a Write may still report bad cells)
-    Cancelled,    // the user said Cancel; nothing was sent
+    Cancelled,    // the user said Cancel; nothing more was sent
     Silent,       // no byte came within the time-out
     WrongAnswer,  // Boot's first byte was not the ready byte
     LineFailed,   // the line broke (hang-up, adapter unplugged)
@@ -42,17 +54,34 @@ enum class Outcome {
     Garbled,      // a fast write's answer was not the one for its cell: it stopped
     PortFailed,   // the port could not be opened; nothing was sent
     Unfinished,   // an earlier Write on this port did not finish; nothing was sent
-    NotRecorded,  // a Write could not note itself as under way; nothing was sent
+    NotRecorded,  // a write could not note itself, or its history: nothing was written
     NotKept,      // the unit's content could not be kept before a write; nothing was written
-    ImageRefused, // the bytes read could not be kept by the window
+    ImageRefused, // the bytes read could not be kept as the working image
 };
 
 // Silence, a wrong answer or a dead line: the user hears "MCU not respond".
 bool IsNoAnswer(Outcome outcome);
+// The outcome as the history spells it.
+const char* HistoryOutcome(Outcome outcome);
+
+// What the commands work with besides the line and the user's view.
+struct CommandPlaces {
+    // The window's working image: a Read's bytes become it. None for
+    // torvenctl, which takes them from the result.
+    image::WorkImage* workImage = nullptr;
+    // Backups and history; keeping nothing unless given a folder.
+    UnitRecords records;
+};
+
+struct ReadRequest {
+    const char* reason = files::history::kRead; // for the history
+    bool keepCopy = true;                       // keep a backup of what was read
+};
 
 struct ReadResult {
     Outcome outcome = Outcome::Done;
     std::optional<DeviceImage> bytes; // the device's 256 bytes, when complete
+    UnitRecords::Copy copy;           // the backup, or why it could not be kept
 };
 
 struct WriteResult {
@@ -60,10 +89,14 @@ struct WriteResult {
     std::vector<int> badOffsets; // read-back differed, ascending
 };
 
-// How a write that reads the unit first reaches its cells.
+// How a write that reads the unit first reaches its cells, and what it says
+// of itself in the history.
 struct WritePlan {
     Loader loader = Loader::Standard; // Fast: framed cells, after the identification
     bool everyCell = false;           // Fast: all 256 cells, not only those that differ
+    bool keepCopy = true;             // keep what the unit held before (else none is kept)
+    const char* reason = files::history::kWrite;
+    std::optional<files::NamedFile> writtenFrom; // the image file the bytes come from
 };
 
 // A write that read the unit first: the full Write's exchange, or the fast
@@ -77,10 +110,12 @@ struct ReadThenWriteResult {
     // Cells that differ from the image at the end although they were not
     // written (they held the image's value before): ascending.
     std::vector<int> changedUnwritten;
-    // The unit's 256 bytes before the write and after it, as read: each
-    // Read is kept as a backup like any other.
+    // The unit's 256 bytes before the write and after it, as read, and the
+    // backups they were kept in.
     std::optional<DeviceImage> before;
     std::optional<DeviceImage> after;
+    UnitRecords::Copy copyBefore;
+    UnitRecords::Copy copyAfter;
 };
 
 // Boot, Read and Write, each in the order the user sees it: status text,
@@ -88,21 +123,23 @@ struct ReadThenWriteResult {
 class DeviceCommands {
 public:
     DeviceCommands(SerialLink& link, Clock& clock, InterruptedWrites& interrupted,
-                   seams::CommandView& view, seams::MessageBox& messages);
+                   seams::CommandView& view, seams::MessageBox& messages,
+                   CommandPlaces places = {});
 
     // Uploads the loader and judges its first answer byte. After a Write
     // that did not finish, asks first whether the unit has been reset.
     Outcome Boot(Loader loader = Loader::Standard);
-    // Fetches the 256 EEPROM bytes and hands them to the view before the
-    // port closes; nothing of an incomplete or overlong answer is kept.
-    ReadResult Read();
+    // Fetches the 256 EEPROM bytes and keeps them (as the working image, as a
+    // backup) before the port closes; nothing of an incomplete or overlong
+    // answer is kept.
+    ReadResult Read(ReadRequest request = {});
     // Asks "Are you sure?", then programs the bytes in lock-step with the
-    // device's read-back and hands the offsets that differ to the view.
-    WriteResult Write(const DeviceImage& bytes);
-    // Asks "Are you sure?", reads the unit and hands what it holds to the
-    // view to keep, then writes: with the fast loader only the cells that
-    // differ (or all, when asked), in frames, then reads all 256 back and
-    // reports every cell that differs; with the standard loader the full
+    // device's read-back and reports the offsets that differ.
+    WriteResult Write(const DeviceImage& bytes, std::optional<files::NamedFile> from = {});
+    // Reads the unit and keeps what it holds, asks "Are you sure?" naming
+    // what will be written, then writes: with the fast loader only the cells
+    // that differ (or all, when asked), in frames, then reads all 256 back
+    // and reports every cell that differs; with the standard loader the full
     // Write's exchange.
     ReadThenWriteResult ReadThenWrite(const DeviceImage& bytes, WritePlan plan);
 
@@ -126,40 +163,48 @@ public:
 
 private:
     bool openPort(const char* title);
-    // "R" and the 256 bytes, with progress; nothing when the answer was
+    // "R" and the 256 bytes with progress; nothing when the answer was
     // missing or overlong, the command then ended and `failure` says how.
     std::optional<DeviceImage> receiveImage(const char* title, Outcome& failure);
     // The write's note, before its first byte that programs; false when it
     // cannot be kept, the command then ended.
     bool noteWrite(const char* title);
     void forgetWrite(const char* title);
-    // "W" and the 256 bytes in lock-step; Done, or how the command ended.
-    Outcome writeExchange(const DeviceImage& bytes, std::vector<int>& bad);
     // The full Write once confirmed: port, note, exchange, report.
-    Outcome fullWrite(const DeviceImage& bytes, std::vector<int>& bad);
-    // The fast loader's part of ReadThenWrite, with the port open and the
-    // unit's content kept.
-    void writeCells(const DeviceImage& bytes, WritePlan plan, ReadThenWriteResult& result);
+    Outcome fullWrite(const DeviceImage& bytes, std::vector<int>& bad, const WritePlan& plan,
+                      const ReadThenWriteResult* readFirst);
+    // The fast loader's part of ReadThenWrite, once confirmed.
+    void writeCells(const DeviceImage& bytes, const WritePlan& plan, ReadThenWriteResult& result);
     bool refuseWhileUnfinished(const char* title);
     // While a note stands for another port, this unit may be that one on an
     // adapter plugged in again: the user says whether it is another unit.
     // False when not, and nothing is to be sent.
     bool confirmOtherUnit(const char* title);
-    // "MCU not respond", and for a line that broke what that means.
-    std::string noAnswerText(const char* command, Received::Status why);
-    Outcome endWithoutAnswer(const char* title, Received::Status why);
+    bool confirm(const WriteIntent& intent);
+    Outcome endWithoutAnswer(const char* title, ExchangeEnd why, int received);
     Outcome endWithExtraBytes(const char* title);
     Outcome endOutOfStep(int offset);
     Outcome endGarbled(const ReadThenWriteResult& result, int offset);
+    // A write cannot start without its history: says so, nothing is sent.
+    bool historyKept(const char* title);
+    void startProgress(ProgressDetail::Unit unit, int total);
+    void stepProgress(int done);
+    void endProgress();
+    // The history entry of a command on the selected port, to be filled in.
+    files::HistoryEntry entry(const char* command, const char* reason);
+    void record(files::HistoryEntry entry);
+    UnitRecords::Copy keepCopy(const DeviceImage& bytes, const char* reason, const char* command);
 
     SerialLink& link_;
     LoaderLine line_;
     InterruptedWrites& interrupted_;
     seams::CommandView& view_;
     seams::MessageBox& messages_;
+    CommandPlaces places_;
     BootedLoadersInMemory ownBooted_;
     BootedLoaders* booted_ = &ownBooted_;
     bool otherNotesAnswered_ = false;
+    ProgressDetail progress_;
     // How long the line must stay quiet after a burst of the unit's bytes
     // before a byte more would have shown: at least kQuietAfterRead, longer
     // behind an adapter that hands bytes over in batches.

@@ -200,19 +200,20 @@ std::filesystem::path InterruptedWriteFolder::noteFile(const std::string& device
     return folder_ / PortFileName(device);
 }
 
-PortIdentity InterruptedWriteFolder::identify(const std::string& device) {
+PortIdentity IdentifyPort(const std::string& device, PortList* ports,
+                          const std::filesystem::path& byIdFolder) {
     PortIdentity port;
     port.device = CanonicalDevice(device);
     port.chosenName = SystemLocation(device);
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(byIdFolder_, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(byIdFolder, error)) {
         if (CanonicalDevice(entry.path().string()) == port.device) {
             port.byId.push_back(entry.path().string());
         }
     }
     std::sort(port.byId.begin(), port.byId.end());
-    if (ports_ != nullptr) {
-        for (const PortInfo& info : ports_->ports()) {
+    if (ports != nullptr) {
+        for (const PortInfo& info : ports->ports()) {
             if (CanonicalDevice(info.device) != port.device) {
                 continue;
             }
@@ -225,6 +226,10 @@ PortIdentity InterruptedWriteFolder::identify(const std::string& device) {
         }
     }
     return port;
+}
+
+PortIdentity InterruptedWriteFolder::identify(const std::string& device) {
+    return IdentifyPort(device, ports_, byIdFolder_);
 }
 
 std::vector<InterruptedWriteFolder::StoredNote> InterruptedWriteFolder::notes() const {

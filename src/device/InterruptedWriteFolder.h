@@ -10,6 +10,8 @@ namespace device {
 
 // What identifies a port beyond its device node, which an adapter plugged in
 // again may not get back.
+inline constexpr const char* kSerialByIdFolder = "/dev/serial/by-id";
+
 struct PortIdentity {
     std::string device;            // links resolved
     std::string chosenName;        // the name as given, "ttyUSB0" meaning /dev/ttyUSB0
@@ -17,6 +19,11 @@ struct PortIdentity {
     std::string serialNumber;      // the USB adapter's, where the system gives it
     std::string usbId;             // "0403:6001"
 };
+
+// What identifies the port now: `ports` tells adapters' serial numbers (none
+// when null), `byIdFolder` is where the system keeps the ports' stable names.
+PortIdentity IdentifyPort(const std::string& device, PortList* ports,
+                          const std::filesystem::path& byIdFolder = kSerialByIdFolder);
 
 // Interrupted-write notes as files, one per write, in the user's state
 // folder, so the window and torvenctl, and a later run of either after a
@@ -31,7 +38,7 @@ public:
     // `ports` tells adapters' serial numbers (none when null); `byIdFolder`
     // is where the system keeps the ports' stable names.
     explicit InterruptedWriteFolder(std::filesystem::path folder, PortList* ports = nullptr,
-                                    std::filesystem::path byIdFolder = "/dev/serial/by-id");
+                                    std::filesystem::path byIdFolder = kSerialByIdFolder);
     ~InterruptedWriteFolder() override;
     InterruptedWriteFolder(const InterruptedWriteFolder&) = delete;
     InterruptedWriteFolder& operator=(const InterruptedWriteFolder&) = delete;

@@ -1,12 +1,13 @@
 // A write that reads the unit first: what it holds is kept before a cell of
 // it changes, and with the fast loader it decides which cells to write. The
-// fast loader's cells go in frames, each answered by its read-back and its
-// offset; the PC trusts nothing it did not check, and the final Read of all
-// 256 cells is what the report says.
+// question comes once that is known, so it can say how many cells and how
+// long. The fast loader's cells go in frames, each answered by its read-back
+// and its offset; the PC trusts nothing it did not check, and the final Read
+// of all 256 cells is what the report says.
 #include "device/DeviceCommands.h"
 #include "device/FastLoader.h"
 #include "device/FramedCells.h"
-#include "image/HexText.h"
+#include "files/Sha256.h"
 
 #include <algorithm>
 
@@ -21,17 +22,6 @@ constexpr const char* kIdentificationGarbled =
     "The unit's answer to the question which loader runs was not the fast loader's, nor "
     "silence: noise on the line, or a loose cable. Nothing was written. Check the cable and "
     "write again.";
-
-std::string AddressList(const std::vector<int>& offsets) {
-    if (offsets.empty()) {
-        return "none";
-    }
-    std::string list;
-    for (int offset : offsets) {
-        list += (list.empty() ? "" : " ") + image::CellAddress(offset);
-    }
-    return list;
-}
 
 std::vector<int> CellsToWrite(const DeviceImage& before, const DeviceImage& bytes, bool every) {
     std::vector<int> cells;
@@ -49,15 +39,8 @@ Outcome DeviceCommands::endGarbled(const ReadThenWriteResult& result, int offset
     link_.close();
     view_.SetDeviceCommandsEnabled(false);
     view_.setProgressValue(0);
-    messages_.show("The line failed during the write: what came back for cell $" +
-                       image::CellAddress(offset) +
-                       " was not the unit's answer for it (noise on the line, or a loose "
-                       "cable), so nothing more was sent.\nCells written and read back "
-                       "before it: " +
-                       AddressList(result.confirmed) +
-                       ".\nThe unit may hold part of a cell command: reset it into its "
-                       "bootstrap, boot it again, read it and write again.",
-                   seams::MsgStyle::Critical, kWriteTitle);
+    messages_.show(LineFailedText(offset, result.confirmed), seams::MsgStyle::Critical,
+                   kWriteTitle);
     view_.setStatusText("Write stopped: the line failed");
     return Outcome::Garbled;
 }
@@ -68,11 +51,6 @@ ReadThenWriteResult DeviceCommands::ReadThenWrite(const DeviceImage& bytes, Writ
         result.outcome = Outcome::Unfinished;
         return result;
     }
-    if (messages_.show("Are you sure?", seams::MsgStyle::OkCancel, kWriteTitle) ==
-        seams::MsgAnswer::Cancel) {
-        result.outcome = Outcome::Cancelled;
-        return result;
-    }
 
     // What the unit holds now: the backup, and what a fast write must change.
     view_.setStatusText("Reading...");
@@ -81,29 +59,48 @@ ReadThenWriteResult DeviceCommands::ReadThenWrite(const DeviceImage& bytes, Writ
         result.outcome = Outcome::PortFailed;
         return result;
     }
-    view_.setProgressMax(kImageBytes);
-    view_.setProgressValue(0);
     result.before = receiveImage(kWriteTitle, result.outcome);
     if (!result.before) {
+        auto failed = entry(files::history::kRead, files::history::kReadBeforeWrite);
+        failed.outcome = HistoryOutcome(result.outcome);
+        record(failed);
         return result;
     }
-    if (!view_.KeepUnitContent(*result.before)) {
-        link_.close();
-        view_.setProgressValue(0);
-        view_.setStatusText("");
-        result.outcome = Outcome::NotKept;
+    if (plan.keepCopy) {
+        result.copyBefore =
+            keepCopy(*result.before, files::history::kReadBeforeWrite, files::history::kRead);
+        if (!result.copyBefore.error.empty()) {
+            link_.close();
+            view_.setProgressValue(0);
+            messages_.show("What the unit holds could not be kept before the write.\n" +
+                               result.copyBefore.error + "\nNothing was written.",
+                           seams::MsgStyle::Critical, kWriteTitle);
+            view_.setStatusText("");
+            result.outcome = Outcome::NotKept;
+            return result;
+        }
+    } else {
+        auto read = entry(files::history::kRead, files::history::kReadBeforeWrite);
+        read.sha256After = files::Sha256Hex(*result.before);
+        read.outcome = files::history::kDone;
+        read.message = "kept no backup: none was asked for";
+        record(read);
+    }
+    if (!historyKept(kWriteTitle)) {
+        result.outcome = Outcome::NotRecorded;
         return result;
     }
 
+    bool fast = false;
     if (plan.loader == Loader::Fast) {
         switch (IdentifyFastLoader(line_, quietAfterBurst_)) {
         case FrameEnd::Done:
-            writeCells(bytes, plan, result);
-            return result;
+            fast = true;
+            break;
         case FrameEnd::Silent:
             break;
         case FrameEnd::LineFailed:
-            result.outcome = endWithoutAnswer(kWriteTitle, Received::Status::LineFailed);
+            result.outcome = endWithoutAnswer(kWriteTitle, ExchangeEnd::LineFailed, 0);
             return result;
         case FrameEnd::Garbled:
             line_.drain(quietAfterBurst_);
@@ -114,40 +111,68 @@ ReadThenWriteResult DeviceCommands::ReadThenWrite(const DeviceImage& bytes, Writ
             result.outcome = Outcome::Garbled;
             return result;
         }
+    }
+    link_.close();
+    view_.setProgressValue(0);
+    view_.setStatusText("");
+    if (plan.loader == Loader::Fast && !fast) {
         // Nothing answered the identification: the standard loader, which
         // takes no frames, or a unit reset since its fast Boot. Only an OK
         // starts the full Write; Escape, closing the box or a signal does not.
-        link_.close();
-        view_.setProgressValue(0);
         if (messages_.show(kNotFast, seams::MsgStyle::OkCancel, kWriteTitle) !=
             seams::MsgAnswer::Ok) {
-            view_.setStatusText("");
             result.outcome = Outcome::Cancelled;
             return result;
         }
-    } else {
-        link_.close();
-        view_.setProgressValue(0);
     }
-    result.outcome = fullWrite(bytes, result.badOffsets);
+    result.fast = fast;
+    if (fast) {
+        result.written = CellsToWrite(*result.before, bytes, plan.everyCell);
+    }
+    // Nothing to write changes nothing: no question, and the closing read
+    // says so.
+    const bool writes = !fast || !result.written.empty();
+    if (writes && !confirm({link_.port(),
+                            fast ? static_cast<int>(result.written.size()) : kImageBytes, fast,
+                            result.copyBefore.file, !plan.keepCopy})) {
+        result.outcome = Outcome::Cancelled;
+        return result;
+    }
+    view_.setStatusText("Writing...");
+    if (!openPort(kWriteTitle)) {
+        view_.setStatusText("");
+        result.outcome = Outcome::PortFailed;
+        return result;
+    }
+    if (fast) {
+        writeCells(bytes, plan, result);
+        return result;
+    }
+    result.outcome = fullWrite(bytes, result.badOffsets, plan, &result);
     if (result.outcome != Outcome::Done) {
         result.badOffsets.clear();
     }
+    places_.records.prune();
     return result;
 }
 
-void DeviceCommands::writeCells(const DeviceImage& bytes, WritePlan plan,
+void DeviceCommands::writeCells(const DeviceImage& bytes, const WritePlan& plan,
                                 ReadThenWriteResult& result) {
-    result.fast = true;
-    result.written = CellsToWrite(*result.before, bytes, plan.everyCell);
+    auto write = entry(files::history::kWrite, plan.reason);
+    write.writtenFrom = plan.writtenFrom;
+    write.sha256Before = files::Sha256Hex(*result.before);
+    const auto ended = [&](Outcome outcome) {
+        result.outcome = outcome;
+        write.written = result.confirmed;
+        write.outcome = HistoryOutcome(outcome);
+        record(write);
+    };
     if (!result.written.empty()) {
         if (!noteWrite(kWriteTitle)) {
             result.outcome = Outcome::NotRecorded;
             return;
         }
-        view_.setStatusText("Writing...");
-        view_.setProgressMax(static_cast<int>(result.written.size()));
-        view_.setProgressValue(0);
+        startProgress(ProgressDetail::Unit::Cell, static_cast<int>(result.written.size()));
         for (int offset : result.written) {
             const auto cell = static_cast<std::uint8_t>(offset);
             const CellAnswer answer =
@@ -157,17 +182,18 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, WritePlan plan,
                 // to its command loop, and the note stays, as the unit's
                 // state is not known for certain.
                 ResyncFastLoader(line_, quietAfterBurst_);
-                result.outcome =
-                    answer.end == FrameEnd::Garbled
-                        ? endGarbled(result, offset)
-                        : endWithoutAnswer(kWriteTitle, answer.end == FrameEnd::LineFailed
-                                                            ? Received::Status::LineFailed
-                                                            : Received::Status::TimedOut);
+                ended(answer.end == FrameEnd::Garbled
+                          ? endGarbled(result, offset)
+                          : endWithoutAnswer(kWriteTitle,
+                                             answer.end == FrameEnd::LineFailed
+                                                 ? ExchangeEnd::LineFailed
+                                                 : ExchangeEnd::Silent,
+                                             static_cast<int>(result.confirmed.size())));
                 return;
             }
             result.confirmed.push_back(offset);
             interrupted_.confirmed(offset);
-            view_.setProgressValue(static_cast<int>(result.confirmed.size()));
+            stepProgress(static_cast<int>(result.confirmed.size()));
         }
     }
 
@@ -175,14 +201,16 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, WritePlan plan,
     // waiting now was sent by nobody the PC asked.
     if (line_.waiting() > 0) {
         ResyncFastLoader(line_, quietAfterBurst_);
-        result.outcome = endGarbled(result, result.written.empty() ? 0 : result.written.back());
+        ended(endGarbled(result, result.written.empty() ? 0 : result.written.back()));
         return;
     }
     view_.setStatusText("Verifying...");
-    view_.setProgressMax(kImageBytes);
-    view_.setProgressValue(0);
     result.after = receiveImage(kWriteTitle, result.outcome);
     if (!result.after) {
+        auto failed = entry(files::history::kRead, files::history::kVerifyingRead);
+        failed.outcome = HistoryOutcome(result.outcome);
+        record(failed);
+        ended(result.outcome);
         return;
     }
     link_.close();
@@ -190,6 +218,7 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, WritePlan plan,
     if (!result.written.empty()) {
         forgetWrite(kWriteTitle);
     }
+    result.copyAfter = keepCopy(*result.after, files::history::kVerifyingRead, files::history::kRead);
     for (int offset = 0; offset < kImageBytes; ++offset) {
         const auto at = static_cast<std::size_t>(offset);
         if ((*result.after)[at] == bytes[at]) {
@@ -200,8 +229,20 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, WritePlan plan,
             result.changedUnwritten.push_back(offset);
         }
     }
-    view_.ReportWrite({result.badOffsets, true, result.written, result.changedUnwritten});
+    write.failed = result.badOffsets;
+    write.sha256After = files::Sha256Hex(*result.after);
+    ended(Outcome::Done);
+    places_.records.prune();
+    WriteOutcome report;
+    report.badOffsets = result.badOffsets;
+    report.cellByCell = true;
+    report.written = result.written;
+    report.changedUnwritten = result.changedUnwritten;
+    report.backupBefore = result.copyBefore.file;
+    report.backupAfter = result.copyAfter.file;
+    messages_.show(WriteReportText(report), seams::MsgStyle::Ok, "");
     view_.setStatusText("");
+    endProgress();
 }
 
 } // namespace device

@@ -82,9 +82,13 @@ TEST(FastWriteWindow, WritesOnlyTheCellsThatDifferAndKeepsBothReads) {
     w.log.clear();
 
     w.form->cmdWrite_Click();
-    EXPECT_EQ(w.log.back(), BoxEntry(MsgStyle::Ok, "",
-                                     "Writing is finished. Number of errors=0\r\n\r\n3 cells "
-                                     "written: 0403 0452 04FE"));
+    // The report's first lines, then where what the unit held before and
+    // holds now is kept.
+    EXPECT_TRUE(w.log.back().starts_with(
+        BoxEntry(MsgStyle::Ok, "",
+                 "Writing is finished. Number of errors=0\r\n\r\n3 cells written: 0403 0452 "
+                 "04FE\r\nBefore the write the unit held what is kept in ")))
+        << w.log.back();
     EXPECT_EQ(w.unit->eeprom(), image);
     // "R", the identification, three framed cells, "R": no full Write.
     EXPECT_EQ(w.sends(), 1 + 6 + 3 * 9 + 1);

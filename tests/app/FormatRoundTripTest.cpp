@@ -44,7 +44,9 @@ TEST(WindowFormats, SaveAsHexAndSRecordsThenOpenAndWriteEachLeavesTheUnitAsItWas
     form.cmdBoot_Click();
     ASSERT_EQ(log.back(), BoxEntry(MsgStyle::Information, "", "MCU is ready"));
     form.cmdRead_Click();
-    ASSERT_EQ(log.back(), BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
+    ASSERT_TRUE(
+        log.back().starts_with(BoxEntry(MsgStyle::Information, "Read", "Reading is finished")))
+        << log.back();
     for (const auto& [name, format] : {std::pair{"unit.hex", files::SaveFormat::IntelHex},
                                        std::pair{"unit.s19", files::SaveFormat::SRecords16}}) {
         dialog.names = {(folder / name).string()};

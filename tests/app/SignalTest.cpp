@@ -94,7 +94,9 @@ TEST(OnATerminationSignal, AreYouSureCountsAsCancelAndNothingIsSent) {
     f.link.responder = [](ScriptedLink& l, std::uint8_t sent) { l.arrive(sent, kCellTime); };
     BoxWatch boxes(Terminate);
     f.form->mnuWrite->trigger();
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Are you sure?"});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown.front().starts_with("Are you sure?\n\nAll 256 cells"))
+        << boxes.shown.front();
     EXPECT_EQ(f.link.opens, 0);
     EXPECT_TRUE(f.link.sent.empty());
     EXPECT_FALSE(f.form->isVisible());

@@ -2,7 +2,6 @@
 // working file's bytes on their way to a Write, the unit's bytes on their way
 // back from a Read, and the report and backup that follow.
 #include "FormFixture.h"
-#include "app/WriteReport.h"
 #include "device/BootLoaderImage.h"
 #include "image/HexText.h"
 
@@ -88,61 +87,6 @@ TEST(WindowWrite, OnlyTheFirst256BytesOfALongerImageAreSent) {
     EXPECT_EQ(ReadFile(f.workFile()), Ramp(400)) << "Write never changes the image";
 }
 
-namespace {
-struct ReportCase {
-    const char* name;
-    seams::WriteSummary summary;
-    std::string text;
-};
-
-void PrintTo(const ReportCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-std::vector<int> EveryOffset() {
-    std::vector<int> all(256);
-    for (int i = 0; i < 256; ++i) {
-        all[static_cast<std::size_t>(i)] = i;
-    }
-    return all;
-}
-
-std::string EveryOffsetListed() {
-    std::string list;
-    for (int i = 0; i < 256; ++i) {
-        list += image::HexByte(static_cast<std::uint8_t>(i)) + " ";
-    }
-    return list;
-}
-} // namespace
-
-class WriteReportText : public testing::TestWithParam<ReportCase> {};
-
-TEST_P(WriteReportText, CountThenEveryOffsetWithItsSpace) {
-    EXPECT_EQ(app::WriteReport(GetParam().summary), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteReportText,
-    testing::Values(
-        ReportCase{"AllMatch", {}, "Writing is finished. Number of errors=0\r\n"},
-        ReportCase{"At05And1A", {.badOffsets = {0x05, 0x1A}},
-                   "Writing is finished. Number of errors=2\r\n05 1A "},
-        ReportCase{"At00AndFF", {.badOffsets = {0x00, 0xFF}},
-                   "Writing is finished. Number of errors=2\r\n00 FF "},
-        ReportCase{"Everywhere", {.badOffsets = EveryOffset()},
-                   "Writing is finished. Number of errors=256\r\n" + EveryOffsetListed()},
-        // A fast write keeps the report's first lines and adds, by device
-        // address, what it wrote and what changed unasked.
-        ReportCase{"FastNothingToWrite", {.cellByCell = true},
-                   "Writing is finished. Number of errors=0\r\n\r\nNo cell needed writing: the "
-                   "unit already held every byte."},
-        ReportCase{"FastWithAStuckCellAndOneChangedUnasked",
-                   {{0x52, 0xFF}, true, {0x00, 0x52}, {0xFF}},
-                   "Writing is finished. Number of errors=2\r\n52 FF \r\n2 cells written: 0400 "
-                   "0452\r\nCell $04FF changed although it was not written."}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(WindowWrite, TheReportBoxCarriesTheApplicationTitleAndNoIcon) {
     BootedWindow f;
     f.link.responder = [](ScriptedLink& l, std::uint8_t sent) {
@@ -153,7 +97,10 @@ TEST(WindowWrite, TheReportBoxCarriesTheApplicationTitleAndNoIcon) {
     f.form->cmdWrite->click();
     ASSERT_FALSE(f.log.empty());
     EXPECT_EQ(f.log.back(),
-              BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=1\r\n05 "));
+              BoxEntry(MsgStyle::Ok, "",
+                       "Writing is finished. Number of errors=1\r\n05 \r\nCells that differ: 0405. "
+                       "Write again; a cell that keeps differing does not program (a worn or "
+                       "faulty EEPROM)."));
 }
 
 TEST(WindowWrite, AfterAWriteCutShortBootAsksBeforeSendingAnything) {
@@ -181,15 +128,20 @@ TEST(WindowRead, ABackupThatCannotBeKeptIsToldAfterTheReadItselfCompleted) {
     WriteFile(f.folder / "not-a-folder", {});
     const std::string old = ::getenv("XDG_DATA_HOME");
     ::setenv("XDG_DATA_HOME", (f.folder / "not-a-folder" / "data").c_str(), 1);
+    // The window takes the user's folders as it starts.
+    f.makeForm(f.link);
+    ::setenv("XDG_DATA_HOME", old.c_str(), 1);
+    f.form->Form_Load();
+    f.form->SetDeviceCommandsEnabled(true);
+    f.log.clear();
     f.link.responder = [](ScriptedLink& l, std::uint8_t) { l.arriveAll(Ramp(256, 0x40), 1ms); };
     f.form->cmdRead->click();
-    ::setenv("XDG_DATA_HOME", old.c_str(), 1);
     EXPECT_EQ(ReadFile(f.workFile()), Ramp(256, 0x40));
     ASSERT_GE(f.log.size(), 2u);
     EXPECT_EQ(f.log[f.log.size() - 2],
               BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
     EXPECT_TRUE(f.log.back().starts_with(
-        BoxEntry(MsgStyle::Critical, "",
+        BoxEntry(MsgStyle::Critical, "Read",
                  "The read is complete, but its backup could not be kept.\nCannot create")))
         << f.log.back();
 }

@@ -34,10 +34,7 @@ start() {
     touch "$XDG_STATE_HOME/torven-programmer/fast-loader/$(printf '%s' "$device" |
         sed 's#%#%25#g; s#/#%2F#g')"
     press_button "$window" $write
-    box=$(wait_for_window "Write") || fail "WRITE did not ask first"
-    xdotool windowfocus --sync "$box" key Return
-    wait_until windows_shown "$pid" 1 || fail "\"Are you sure?\" did not close"
-    # The read, then the identification's wait: the second question.
+    # The read, then the identification's wait, then the question.
     box=$(wait_for_window "Write") || fail "no question after the unit did not identify itself"
 }
 

@@ -24,6 +24,14 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 // A simulated unit holding kDevice, and the files a technician brings.
 struct Bench {
     TempFolder folder;
@@ -74,7 +82,13 @@ TEST(Torvenctl, BootReadDiffAndVerifyInOneCallKeepABackupOfEachRead) {
     const auto r =
         bench.run({"boot", "read", "@a.bin", "diff", "@changed.bin", "verify", "@a.bin"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "Booting...\nWaiting for answer...\nReading...\nReading...\nReading...\n");
+    // Off a terminal, each stage is a line, and so is every tenth of its way
+    // and its end.
+    EXPECT_TRUE(r.err.starts_with("Booting...\nWaiting for answer...\nReading...\nReading... "
+                                  "byte 26 of 256\n"))
+        << r.err;
+    EXPECT_EQ(Count(r.err, "Reading... byte 128 of 256\n"), 3) << r.err;
+    EXPECT_EQ(Count(r.err, "Reading... done in "), 3) << r.err;
     EXPECT_TRUE(r.out.starts_with("MCU is ready\nReading is finished\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Saved " + bench.path("@a.bin") + "\n"));
     EXPECT_TRUE(Contains(r.out, "\n0400: .. .. .. .. .. 00 .. .. .. .. .. .. .. .. .. ..\n"));
@@ -92,7 +106,7 @@ TEST(Torvenctl, BootReadDiffAndVerifyInOneCallKeepABackupOfEachRead) {
     const std::string port = bench.sim->device();
     for (std::size_t i = 0; i < backups.size(); ++i) {
         EXPECT_EQ(ReadFile(backups[i]), kDevice);
-        EXPECT_TRUE(Contains(r.out, "Backup kept in " + backups[i].string() + "\n"));
+        EXPECT_TRUE(Contains(r.out, "A copy is kept in " + backups[i].string() + ".\n"));
         EXPECT_TRUE(index[i].ends_with("\t" + port + "\t" + files::Sha256Hex(kDevice) + "\t" +
                                        backups[i].filename().string()))
             << index[i];
@@ -360,7 +374,7 @@ TEST(Torvenctl, WriteWithoutABackupItCanKeepWritesNothing) {
         WriteFile(bench.folder / "data", {});
         const auto write = bench.run({loader, "boot", "write", "--yes", "@new.bin"});
         EXPECT_EQ(write.status, 2) << write.err;
-        EXPECT_TRUE(Contains(write.err, "the backup of this read could not be kept")) << write.err;
+        EXPECT_TRUE(Contains(write.err, "could not be kept before the write")) << write.err;
         EXPECT_TRUE(Contains(write.err, "nothing was written")) << write.err;
         EXPECT_EQ(bench.sim->eeprom(), kDevice);
     }

@@ -36,11 +36,14 @@ TEST(TerminalView, OnATerminalDrawsOneBarRedrawnInPlace) {
 
     const std::string label = "Reading...            ";
     const std::string bar = std::string(32, '#');
+    // Each drawing clears what a longer one before left at the line's end.
+    const std::string clear = "\x1b[K";
     EXPECT_EQ(s.err.str(), "Reading...\r" + label + " [" + std::string(8, '#') +
-                               std::string(24, '.') + "] 1/4\r" + label + " [" +
-                               std::string(16, '#') + std::string(16, '.') + "] 2/4\r" + label +
-                               " [" + std::string(24, '#') + std::string(8, '.') + "] 3/4\r" +
-                               label + " [" + bar + "] 4/4\n")
+                               std::string(24, '.') + "] 1/4" + clear + "\r" + label + " [" +
+                               std::string(16, '#') + std::string(16, '.') + "] 2/4" + clear +
+                               "\r" + label + " [" + std::string(24, '#') + std::string(8, '.') +
+                               "] 3/4" + clear + "\r" +
+                               label + " [" + bar + "] 4/4" + clear + "\n")
         << "the reset to 0 keeps the finished bar; the next output starts a new line";
     EXPECT_EQ(s.out.str(), "Reading is finished\n");
 }
@@ -117,14 +120,45 @@ TEST(TerminalMessages, ErrorsGoToStandardErrorUnderTheStepResultsToStandardOutpu
     EXPECT_EQ(s.out.str(), "Reading is finished\nMCU is ready\n");
 }
 
-TEST(TerminalView, TheWriteReportIsTheCountThenTheOffsetsOnALineOfTheirOwn) {
+TEST(TerminalMessages, TheWriteReportIsTheCountThenTheOffsetsOnALineOfTheirOwn) {
+    // The report the window shows in a box, with its CR LF and trailing
+    // spaces, as lines on standard output.
     Streams s;
+    std::istringstream in;
     cli::Console console(s.out, s.err, false);
-    cli::TerminalView view(console);
-    view.ReportWrite({.badOffsets = {0x05, 0x1A}});
-    view.ReportWrite({});
+    cli::TerminalMessages messages(console, "torvenctl", {in, false, false});
+    messages.show("Writing is finished. Number of errors=2\r\n05 1A ", MsgStyle::Ok, "");
+    messages.show("Writing is finished. Number of errors=0\r\n", MsgStyle::Ok, "");
     EXPECT_EQ(s.out.str(), "Writing is finished. Number of errors=2\n05 1A\n"
                            "Writing is finished. Number of errors=0\n");
+}
+
+TEST(Console, OffATerminalTheProgressIsALineAtEveryTenthAndOneAtTheEnd) {
+    Streams s;
+    cli::Console console(s.out, s.err, false);
+    console.startStage("Writing...");
+    console.setProgressMax(20);
+    for (int done = 0; done <= 20; ++done) {
+        console.setProgressValue(done);
+        console.setProgressDetail("cell " + std::to_string(done) + " of 20");
+    }
+    console.setProgressDetail("done in 0:10");
+    EXPECT_EQ(s.err.str(), "Writing...\nWriting... cell 2 of 20\n"
+                           "Writing... cell 4 of 20\nWriting... cell 6 of 20\n"
+                           "Writing... cell 8 of 20\nWriting... cell 10 of 20\n"
+                           "Writing... cell 12 of 20\nWriting... cell 14 of 20\n"
+                           "Writing... cell 16 of 20\nWriting... cell 18 of 20\n"
+                           "Writing... cell 20 of 20\nWriting... done in 0:10\n");
+}
+
+TEST(Console, OnATerminalTheDetailStandsAtTheEndOfTheBar) {
+    Streams s;
+    cli::Console console(s.out, s.err, true);
+    console.startStage("Writing...");
+    console.setProgressMax(256);
+    console.setProgressValue(55);
+    console.setProgressDetail("cell 55 of 256 \u00B7 1:45 left");
+    EXPECT_TRUE(s.err.str().ends_with("] cell 55 of 256 \u00B7 1:45 left\x1b[K")) << s.err.str();
 }
 
 TEST(TerminalMessages, YesAnswersOnlyTheWritesQuestion) {

@@ -50,7 +50,9 @@ TEST(WindowBackup, TheWindowsReadIsKeptAndTheCommandLineWritesItBack) {
     WindowOnLine window(sim.device(), folder / "polo.tmp");
     window.form->cmdBoot_Click();
     window.form->cmdRead_Click();
-    ASSERT_EQ(window.log.back(), BoxEntry(MsgStyle::Information, "Read", "Reading is finished"));
+    ASSERT_TRUE(window.log.back().starts_with(
+        BoxEntry(MsgStyle::Information, "Read", "Reading is finished\nA copy is kept in ")))
+        << window.log.back();
 
     const auto backups = CliBackupFolder(folder.path());
     const auto kept = KeptBackups(folder.path());

@@ -51,24 +51,18 @@ device::DeviceImage ImageWithChanges() {
 }
 
 // The window, saying nothing: every question is answered OK, the hostile
-// choice (a fallback to the full Write may start), and the report is kept.
+// choice (a fallback to the full Write may start).
 class QuietWindow : public seams::CommandView, public seams::MessageBox {
 public:
     void setStatusText(const std::string&) override {}
     void setProgressMax(int) override {}
     void setProgressValue(int) override {}
+    void setProgressDetail(const std::string&) override {}
     void SetDeviceCommandsEnabled(bool) override {}
     void ShowImage() override {}
-    std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t>) override {
-        return std::nullopt;
-    }
-    void ReportWrite(const seams::WriteSummary& summary) override { report = summary; }
-    bool KeepUnitContent(std::span<const std::uint8_t>) override { return true; }
     seams::MsgAnswer show(const std::string&, seams::MsgStyle, const std::string&) override {
         return seams::MsgAnswer::Ok;
     }
-
-    std::optional<seams::WriteSummary> report;
 };
 
 // The line with a forger on it: once the PC has sent the identification,
@@ -183,9 +177,7 @@ Run RunWrite(const Scenario& scenario, const std::vector<sim::LineFault>& faults
     const auto result = commands.ReadThenWrite(ImageWithChanges(), scenario.plan);
     Run run;
     run.outcome = result.outcome;
-    if (window.report) {
-        run.reported = window.report->badOffsets;
-    }
+    run.reported = result.badOffsets;
     run.noteBegun = notes.begun > 0;
     run.noteStands = notes.find(link.port().device).has_value();
     run.overruns = line.mcu().receiveOverruns();

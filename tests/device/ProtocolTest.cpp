@@ -7,6 +7,7 @@
 #include "device/FastLoader.h"
 #include "device/InterruptedWriteFolder.h"
 #include "image/HexText.h"
+#include "image/WorkImage.h"
 #include "support/Recorder.h"
 #include "support/ScriptedLink.h"
 #include "support/SimulatedLink.h"
@@ -60,13 +61,25 @@ std::vector<std::string> ReadStart() {
     return {"status Reading...", "open COM1", "max 256", "progress 0", Send(0x52)};
 }
 
+const device::PortName kPort{"COM1", "/dev/unit1"};
+
+// "Are you sure?" and what the write will do.
+std::string AreYouSure(int cells = 256, bool framed = false) {
+    return BoxEntry(MsgStyle::OkCancel, "Write",
+                    device::ConfirmationText({kPort, cells, framed, {}, false}));
+}
+
 std::vector<std::string> WriteStart() {
-    return {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
-            "status Writing...",
-            "open COM1",
-            "max 256",
-            "progress 0",
-            Send(0x57)};
+    return {AreYouSure(), "status Writing...", "open COM1", "max 256", "progress 0", Send(0x57)};
+}
+
+// The closing report, as the user reads it.
+std::string Report(std::vector<int> bad, bool cellByCell = false, std::vector<int> written = {}) {
+    device::WriteOutcome outcome;
+    outcome.badOffsets = std::move(bad);
+    outcome.cellByCell = cellByCell;
+    outcome.written = std::move(written);
+    return BoxEntry(MsgStyle::Ok, "", device::WriteReportText(outcome));
 }
 
 // Write's bytes and progress for `echoes` echoes that came, and the byte
@@ -83,9 +96,13 @@ std::vector<std::string> WriteTransfer(int echoes) {
     return steps;
 }
 
-std::vector<std::string> NoAnswer(const char* title) {
+// The no-answer ending, after `answered` bytes or cells.
+std::vector<std::string> NoAnswer(const char* title, int answered = 0) {
     return {"close", "enabled 0", "progress 0",
-            BoxEntry(MsgStyle::Critical, title, "MCU not respond"), "status MCU not respond"};
+            BoxEntry(MsgStyle::Critical, title,
+                     device::NoAnswerText({title, kPort, device::ExchangeEnd::Silent, 0, answered,
+                                           device::kReceiveTimeout})),
+            "status MCU not respond"};
 }
 
 // The same when the line broke: the box says what that means under the
@@ -177,16 +194,21 @@ WithChanges(const std::vector<std::pair<std::uint8_t, std::uint8_t>>& changes,
     return cells;
 }
 
-std::vector<std::string> FastStart() {
-    std::vector<std::string> steps = {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?"),
-                                      "status Reading...",
-                                      "open COM1",
-                                      "max 256",
-                                      "progress 0",
+// A fast write's read, identification and question, up to "open COM1"
+// again for the cells.
+std::vector<std::string> FastStart(int cells, bool identified = true) {
+    std::vector<std::string> steps = {"status Reading...", "open COM1", "max 256", "progress 0",
                                       Send(0x52)};
     Append(steps, Progress(1, 256));
     for (std::uint8_t byte : device::kIdentification) {
         steps.push_back(Send(byte));
+    }
+    Append(steps, {"close", "progress 0", "status "});
+    if (identified && cells > 0) {
+        steps.push_back(AreYouSure(cells, true));
+    }
+    if (identified) {
+        Append(steps, {"status Writing...", "open COM1"});
     }
     return steps;
 }
@@ -194,8 +216,7 @@ std::vector<std::string> FastStart() {
 std::vector<std::string>
 CellWrites(const std::vector<std::pair<std::uint8_t, std::uint8_t>>& changes,
            std::size_t answered) {
-    std::vector<std::string> steps = {"status Writing...", "max " + std::to_string(changes.size()),
-                                      "progress 0"};
+    std::vector<std::string> steps = {"max " + std::to_string(changes.size()), "progress 0"};
     for (std::size_t i = 0; i < changes.size() && i <= answered; ++i) {
         const auto [offset, value] = changes[i];
         for (std::uint8_t byte : device::FrameFor(offset, value)) {
@@ -221,16 +242,15 @@ const std::string kNotFastQuestion =
     "loader; Cancel writes nothing.";
 
 std::vector<std::string> FallBackToWrite() {
-    std::vector<std::string> steps = {"close",
-                                      "progress 0",
-                                      BoxEntry(MsgStyle::OkCancel, "Write", kNotFastQuestion),
+    std::vector<std::string> steps = {BoxEntry(MsgStyle::OkCancel, "Write", kNotFastQuestion),
+                                      AreYouSure(256, false),
                                       "status Writing...",
                                       "open COM1",
                                       "max 256",
                                       "progress 0",
                                       Send(0x57)};
     Append(steps, WriteTransfer(256));
-    Append(steps, {"close", "report", "status "});
+    Append(steps, {"close", Report({}), "status "});
     return steps;
 }
 
@@ -240,8 +260,12 @@ std::vector<std::string> Resync() {
 
 const std::vector<std::string> kBootReady = {BoxEntry(MsgStyle::Information, "", "MCU is ready"),
                                              "status MCU ready", "enabled 1"};
-const std::vector<std::string> kBootFailed = {
-    "status ", BoxEntry(MsgStyle::Critical, "", "MCU not respond"), "enabled 0"};
+std::vector<std::string> BootFailed(device::ExchangeEnd why, std::uint8_t answer = 0) {
+    return {"status ",
+            BoxEntry(MsgStyle::Critical, "",
+                     device::NoAnswerText({"Boot", kPort, why, answer, 0, device::kReceiveTimeout})),
+            "enabled 0"};
+}
 const std::vector<std::string> kReadFinished = {
     "show", "close", "progress 0", BoxEntry(MsgStyle::Information, "Read", "Reading is finished"),
     "status "};
@@ -259,21 +283,21 @@ std::vector<Case> Cases() {
          Command::Boot,
          Unit(false, [](UnitSetup& u) { u.firstAnswer = 0x80; }),
          device::Outcome::WrongAnswer,
-         Joined({BootUpload(), kBootFailed}),
+         Joined({BootUpload(), BootFailed(device::ExchangeEnd::WrongAnswer, 0x80)}),
          kUnit,
          {}},
         {"BootZeroByteFirst",
          Command::Boot,
          Unit(false, [](UnitSetup& u) { u.firstAnswer = 0x00; }),
          device::Outcome::WrongAnswer,
-         Joined({BootUpload(), kBootFailed}),
+         Joined({BootUpload(), BootFailed(device::ExchangeEnd::WrongAnswer, 0x00)}),
          kUnit,
          {}},
         {"BootNotInBootstrap",
          Command::Boot,
          Unit(false, [](UnitSetup& u) { u.noBootstrap = true; }),
          device::Outcome::Silent,
-         Joined({BootUpload(), kBootFailed}),
+         Joined({BootUpload(), BootFailed(device::ExchangeEnd::Silent)}),
          kUnit,
          {}},
         {"ReadComplete",
@@ -294,14 +318,14 @@ std::vector<Case> Cases() {
          Command::Read,
          Unit(true, [](UnitSetup& u) { u.silentAfter = 100; }),
          device::Outcome::Silent,
-         Joined({ReadStart(), Progress(1, 100), NoAnswer("Read")}),
+         Joined({ReadStart(), Progress(1, 100), NoAnswer("Read", 100)}),
          kUnit,
          {}},
         {"ReadAllButTheLast",
          Command::Read,
          Unit(true, [](UnitSetup& u) { u.silentAfter = 255; }),
          device::Outcome::Silent,
-         Joined({ReadStart(), Progress(1, 255), NoAnswer("Read")}),
+         Joined({ReadStart(), Progress(1, 255), NoAnswer("Read", 255)}),
          kUnit,
          {}},
         {"ReadLineHangsUp",
@@ -325,7 +349,7 @@ std::vector<Case> Cases() {
          Command::Write,
          Unit(true),
          device::Outcome::Done,
-         Joined({WriteStart(), WriteTransfer(256), {"close", "report", "status "}}),
+         Joined({WriteStart(), WriteTransfer(256), {"close", Report({}), "status "}}),
          AfterWrite(256),
          {}},
         {"WriteTwoStuckCells",
@@ -335,7 +359,7 @@ std::vector<Case> Cases() {
                   u.stuckCells = {0x05, 0x1A};
               }),
          device::Outcome::Done,
-         Joined({WriteStart(), WriteTransfer(256), {"close", "report 05 1A", "status "}}),
+         Joined({WriteStart(), WriteTransfer(256), {"close", Report({0x05, 0x1A}), "status "}}),
          AfterWrite(256, {0x05, 0x1A}),
          {0x05, 0x1A}},
         {"WriteStuckAtBothEnds",
@@ -345,7 +369,7 @@ std::vector<Case> Cases() {
                   u.stuckCells = {0x00, 0xFF};
               }),
          device::Outcome::Done,
-         Joined({WriteStart(), WriteTransfer(256), {"close", "report 00 FF", "status "}}),
+         Joined({WriteStart(), WriteTransfer(256), {"close", Report({0x00, 0xFF}), "status "}}),
          AfterWrite(256, {0x00, 0xFF}),
          {0x00, 0xFF}},
         {"WriteNoEchoForTheFirstByte",
@@ -359,7 +383,7 @@ std::vector<Case> Cases() {
          Command::Write,
          Unit(true, [](UnitSetup& u) { u.silentAfter = 10; }),
          device::Outcome::Silent,
-         Joined({WriteStart(), WriteTransfer(10), NoAnswer("Write")}),
+         Joined({WriteStart(), WriteTransfer(10), NoAnswer("Write", 10)}),
          AfterWrite(11),
          {}},
         {"WriteStopsWhenAStrayByteComesForAnEcho",
@@ -384,7 +408,7 @@ std::vector<Case> Cases() {
          Command::Write,
          Unit(true),
          device::Outcome::Cancelled,
-         {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")},
+         {AreYouSure()},
          kUnit,
          {},
          {MsgAnswer::Cancel}},
@@ -399,7 +423,8 @@ std::vector<Case> Cases() {
          Command::FastWrite,
          FastUnit(),
          device::Outcome::Done,
-         Joined({FastStart(), CellWrites(kFourChanges, 4), Verify("report | written 00 52 57 FF")}),
+         Joined({FastStart(4), CellWrites(kFourChanges, 4),
+                 Verify(Report({}, true, {0x00, 0x52, 0x57, 0xFF}))}),
          WithChanges(kFourChanges),
          {},
          {},
@@ -408,7 +433,7 @@ std::vector<Case> Cases() {
          Command::FastWrite,
          FastUnit(),
          device::Outcome::Done,
-         Joined({FastStart(), Verify("report | written")}),
+         Joined({FastStart(0), Verify(Report({}, true))}),
          kUnit,
          {},
          {},
@@ -417,8 +442,8 @@ std::vector<Case> Cases() {
          Command::FastWrite,
          FastUnit([](UnitSetup& u) { u.stuckCells = {0x52}; }),
          device::Outcome::Done,
-         Joined({FastStart(), CellWrites(kFourChanges, 4),
-                 Verify("report 52 | written 00 52 57 FF")}),
+         Joined({FastStart(4), CellWrites(kFourChanges, 4),
+                 Verify(Report({0x52}, true, {0x00, 0x52, 0x57, 0xFF}))}),
          WithChanges(kFourChanges, {0x52}),
          {0x52},
          {},
@@ -427,7 +452,7 @@ std::vector<Case> Cases() {
          Command::FastWrite,
          Unit(true),
          device::Outcome::Done,
-         Joined({FastStart(), FallBackToWrite()}),
+         Joined({FastStart(256, false), FallBackToWrite()}),
          AfterWrite(256),
          {}},
         {"FastWriteUnitFallsSilentMidway",
@@ -435,7 +460,7 @@ std::vector<Case> Cases() {
          // The read, the identification's two bytes, two cells' answers.
          FastUnit([](UnitSetup& u) { u.silentAfter = 256 + 2 + 2 * 2; }),
          device::Outcome::Silent,
-         Joined({FastStart(), CellWrites(kFourChanges, 2), Resync(), NoAnswer("Write")}),
+         Joined({FastStart(4), CellWrites(kFourChanges, 2), Resync(), NoAnswer("Write", 2)}),
          WithChanges({kFourChanges[0], kFourChanges[1], kFourChanges[2]}),
          {},
          {},
@@ -444,17 +469,15 @@ std::vector<Case> Cases() {
          Command::FastWrite,
          Unit(true),
          device::Outcome::Cancelled,
-         Joined({FastStart(),
-                 {"close", "progress 0", BoxEntry(MsgStyle::OkCancel, "Write", kNotFastQuestion),
-                  "status "}}),
+         Joined({FastStart(256, false), {BoxEntry(MsgStyle::OkCancel, "Write", kNotFastQuestion)}}),
          kUnit,
          {},
-         {MsgAnswer::Ok, MsgAnswer::Cancel}},
+         {MsgAnswer::Cancel}},
         {"FastWriteCancelled",
          Command::FastWrite,
          FastUnit(),
          device::Outcome::Cancelled,
-         {BoxEntry(MsgStyle::OkCancel, "Write", "Are you sure?")},
+         Joined({FastStart(4, false), {AreYouSure(4, true)}}),
          kUnit,
          {},
          {MsgAnswer::Cancel},
@@ -476,7 +499,10 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
     window.answers.assign(c.answers.begin(), c.answers.end());
     auto unit = MakeUnitOnLine(backend, c.unit, log);
     device::InterruptedWriteFolder interrupted(folder / "interrupted");
-    device::DeviceCommands commands(unit->link(), unit->clock(), interrupted, window, window);
+    image::WorkImage work(folder / "polo.tmp");
+    work.create();
+    device::DeviceCommands commands(unit->link(), unit->clock(), interrupted, window, window,
+                                    device::CommandPlaces{&work, {}});
 
     device::Outcome outcome{};
     device::DeviceImage image;
@@ -509,11 +535,12 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
         const auto result = commands.Read();
         outcome = result.outcome;
         if (outcome == device::Outcome::Done) {
-            EXPECT_EQ(window.deviceImage, kUnit);
+            EXPECT_EQ(work.readAll(), kUnit);
             EXPECT_EQ(std::vector<std::uint8_t>(result.bytes->begin(), result.bytes->end()), kUnit);
         } else {
             EXPECT_FALSE(result.bytes.has_value());
-            EXPECT_TRUE(window.deviceImage.empty()) << "nothing of a failed read is kept";
+            EXPECT_EQ(work.readAll(), std::vector<std::uint8_t>(256, 0xFF))
+                << "nothing of a failed read is kept";
         }
         break;
     }
@@ -590,37 +617,48 @@ TEST(DeviceCommandsOnTheSimulatedUnit, ASecondReadWhileTheFirstOnesBytesStillArr
     }
     unit->link().close();
 
-    EXPECT_EQ(commands.Read().outcome, device::Outcome::ExtraBytes);
-    EXPECT_TRUE(window.deviceImage.empty());
+    const auto refused = commands.Read();
+    EXPECT_EQ(refused.outcome, device::Outcome::ExtraBytes);
+    EXPECT_FALSE(refused.bytes.has_value());
     // The refused Read let the rest of the line go by: the loader is in step,
     // and the next Read is whole.
     const auto again = commands.Read();
     ASSERT_EQ(again.outcome, device::Outcome::Done);
-    EXPECT_EQ(window.deviceImage, kUnit);
+    EXPECT_EQ(std::vector<std::uint8_t>(again.bytes->begin(), again.bytes->end()), kUnit);
 }
 
-TEST(DeviceCommandsOnEitherLine, AFastWriteWhoseBackupCannotBeKeptWritesNothing) {
+TEST(DeviceCommandsOnEitherLine, AWriteWhoseBackupCannotBeKeptWritesNothing) {
     for (const Backend backend : {Backend::Scripted, Backend::Simulated}) {
-        TempFolder folder;
-        std::vector<std::string> log;
-        Recorder window(log);
-        window.keepContent = false;
-        auto unit = MakeUnitOnLine(backend, FastUnit(), log);
-        device::InterruptedWriteFolder interrupted(folder / "interrupted");
-        device::DeviceCommands commands(unit->link(), unit->clock(), interrupted, window, window);
-        device::DeviceImage image;
-        const auto changed = WithChanges(kFourChanges);
-        std::copy(changed.begin(), changed.end(), image.begin());
-        EXPECT_EQ(commands.ReadThenWrite(image, {device::Loader::Fast}).outcome,
-                  device::Outcome::NotKept);
-        EXPECT_EQ(window.keptContent, kUnit) << "what it was asked to keep: the unit's content";
-        auto expected = FastStart();
-        // No identification either.
-        expected.erase(expected.end() - static_cast<std::ptrdiff_t>(device::kIdentification.size()),
-                       expected.end());
-        Append(expected, {"close", "progress 0", "status "});
-        EXPECT_EQ(log, expected) << BackendName(backend);
-        EXPECT_EQ(unit->eeprom(), kUnit);
+        for (const auto loader : {device::Loader::Standard, device::Loader::Fast}) {
+            TempFolder folder;
+            std::vector<std::string> log;
+            Recorder window(log);
+            auto unit = MakeUnitOnLine(backend, FastUnit(), log);
+            device::InterruptedWriteFolder interrupted(folder / "interrupted");
+            // A file stands where the backups' folder should be.
+            WriteFile(folder / "data", {});
+            device::DeviceCommands commands(
+                unit->link(), unit->clock(), interrupted, window, window,
+                device::CommandPlaces{nullptr, device::UnitRecords(folder / "data" / "backups",
+                                                                   "window")});
+            device::DeviceImage image;
+            const auto changed = WithChanges(kFourChanges);
+            std::copy(changed.begin(), changed.end(), image.begin());
+            EXPECT_EQ(commands.ReadThenWrite(image, {loader}).outcome, device::Outcome::NotKept);
+            // The read, and not a byte more: no identification, no write.
+            auto expected = ReadStart();
+            Append(expected, Progress(1, 256));
+            Append(expected, {"close", "progress 0"});
+            ASSERT_EQ(log.size(), expected.size() + 2) << BackendName(backend);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), log.begin()));
+            EXPECT_TRUE(log[log.size() - 2].starts_with(
+                BoxEntry(MsgStyle::Critical, "Write",
+                         "What the unit holds could not be kept before the write.\nCannot ")))
+                << log[log.size() - 2];
+            EXPECT_TRUE(log[log.size() - 2].ends_with("Nothing was written."));
+            EXPECT_EQ(log.back(), "status ");
+            EXPECT_EQ(unit->eeprom(), kUnit);
+        }
     }
 }
 

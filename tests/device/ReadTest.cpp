@@ -117,10 +117,10 @@ TEST_P(ReadStrayBytes, AnAnswerWithAByteTooManyKeepsNothing) {
     if (param.refused) {
         EXPECT_EQ(result.outcome, device::Outcome::ExtraBytes);
         EXPECT_FALSE(result.bytes.has_value());
-        EXPECT_TRUE(f.window.deviceImage.empty());
+        EXPECT_EQ(f.work.readAll(), std::vector<std::uint8_t>(256, 0xFF)) << "nothing kept";
     } else {
         EXPECT_EQ(result.outcome, device::Outcome::Done);
-        EXPECT_EQ(f.window.deviceImage, Ramp(256, 0x30));
+        EXPECT_EQ(f.work.readAll(), Ramp(256, 0x30));
     }
 }
 
@@ -147,12 +147,13 @@ TEST(Read, BytesWaitingBeforeTheCommandAreNotPartOfTheAnswer) {
     };
     const auto result = f.commands.Read();
     EXPECT_EQ(result.outcome, device::Outcome::Done);
-    EXPECT_EQ(f.window.deviceImage, Ramp(256, 0x30));
+    EXPECT_EQ(f.work.readAll(), Ramp(256, 0x30));
 }
 
 TEST(Read, BytesThatCannotBeKeptAreReportedAndHandedBackForTheBackup) {
     DeviceFixture f;
-    f.window.refuseDeviceImage = "Cannot write /tmp/polo.tmp: No space left on device";
+    // The working file gone from under the program (the editor has it).
+    f.work.close();
     f.link.responder = [](ScriptedLink& link, std::uint8_t) { link.arriveAll(Ramp(256), 1ms); };
     const auto result = f.commands.Read();
     EXPECT_EQ(result.outcome, device::Outcome::ImageRefused);
@@ -160,7 +161,8 @@ TEST(Read, BytesThatCannotBeKeptAreReportedAndHandedBackForTheBackup) {
     EXPECT_EQ(f.log.back(), "status ");
     EXPECT_EQ(f.log[f.log.size() - 2],
               BoxEntry(MsgStyle::Critical, "Read",
-                       "Cannot write /tmp/polo.tmp: No space left on device"));
+                       "Cannot write " + f.work.path().string() +
+                           ": the working image is not open"));
 }
 
 TEST(Read, AUnitThatNeverFallsQuietIsGivenUpAfterOneTimeOut) {

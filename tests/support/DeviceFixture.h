@@ -4,6 +4,7 @@
 #include "device/DeviceCommands.h"
 #include "device/InterruptedWriteFolder.h"
 #include "image/HexText.h"
+#include "image/WorkImage.h"
 #include "support/Recorder.h"
 #include "support/ScriptedLink.h"
 #include "support/TempFolder.h"
@@ -14,14 +15,18 @@
 namespace testing_support {
 
 // The device commands wired to a recorder and a scripted line, with the
-// interrupted-write notes in a temporary folder.
+// interrupted-write notes and the working image in a temporary folder.
 struct DeviceFixture {
     TempFolder folder;
     std::vector<std::string> log;
     Recorder window{log};
     ScriptedLink link{log};
     device::InterruptedWriteFolder interrupted{folder / "interrupted"};
-    device::DeviceCommands commands{link, link, interrupted, window, window};
+    image::WorkImage work{folder / "polo.tmp"};
+    device::DeviceCommands commands{link, link, interrupted, window, window,
+                                    device::CommandPlaces{&work, {}}};
+
+    DeviceFixture() { work.create(); }
 };
 
 inline std::string Send(std::uint8_t byte) {

@@ -31,37 +31,6 @@ void Recorder::ShowImage() {
     log_.push_back("show");
 }
 
-std::optional<std::string> Recorder::ShowDeviceImage(std::span<const std::uint8_t> bytes) {
-    deviceImage.assign(bytes.begin(), bytes.end());
-    log_.push_back("show");
-    return refuseDeviceImage;
-}
-
-void Recorder::ReportWrite(const seams::WriteSummary& summary) {
-    std::string entry = "report";
-    for (int offset : summary.badOffsets) {
-        entry += " " + image::HexByte(static_cast<std::uint8_t>(offset));
-    }
-    if (summary.cellByCell) {
-        entry += " | written";
-        for (int offset : summary.written) {
-            entry += " " + image::HexByte(static_cast<std::uint8_t>(offset));
-        }
-        if (!summary.changedUnwritten.empty()) {
-            entry += " | changed";
-            for (int offset : summary.changedUnwritten) {
-                entry += " " + image::HexByte(static_cast<std::uint8_t>(offset));
-            }
-        }
-    }
-    log_.push_back(entry);
-}
-
-bool Recorder::KeepUnitContent(std::span<const std::uint8_t> bytes) {
-    keptContent.assign(bytes.begin(), bytes.end());
-    return keepContent;
-}
-
 seams::MsgAnswer Recorder::show(const std::string& text, seams::MsgStyle style,
                                 const std::string& title) {
     log_.push_back(BoxEntry(style, title, text));

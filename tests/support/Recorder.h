@@ -21,10 +21,8 @@ public:
     void setProgressMax(int maximum) override;
     void setProgressValue(int value) override;
     void SetDeviceCommandsEnabled(bool enabled) override;
+    void setProgressDetail(const std::string& text) override { progressDetail = text; }
     void ShowImage() override;
-    std::optional<std::string> ShowDeviceImage(std::span<const std::uint8_t> bytes) override;
-    void ReportWrite(const seams::WriteSummary& summary) override;
-    bool KeepUnitContent(std::span<const std::uint8_t> bytes) override;
     seams::MsgAnswer show(const std::string& text, seams::MsgStyle style,
                           const std::string& title) override;
 
@@ -32,12 +30,9 @@ public:
     bool deviceCommandsEnabled = false;
     int progressValue = 0;
     std::string statusText;
-    // What Read handed over to be kept and shown, and the answer to give it.
-    std::vector<std::uint8_t> deviceImage;
-    std::optional<std::string> refuseDeviceImage;
-    // What a write handed over to keep before changing the unit, and the answer.
-    std::vector<std::uint8_t> keptContent;
-    bool keepContent = true;
+    // The field beside the status text, as last set: not logged, as it
+    // changes with every byte.
+    std::string progressDetail;
 
 private:
     std::vector<std::string>& log_;
