@@ -18,7 +18,7 @@ struct VerbSpelling {
     const char* operand; // the word that follows it: "FILE", "ENTRY"; null when none
 };
 
-constexpr std::array<VerbSpelling, 9> kVerbs = {{
+constexpr std::array<VerbSpelling, 10> kVerbs = {{
     {Verb::Boot, "boot", nullptr},
     {Verb::Read, "read", "FILE"},
     {Verb::Write, "write", "FILE"},
@@ -28,6 +28,7 @@ constexpr std::array<VerbSpelling, 9> kVerbs = {{
     {Verb::Ports, "ports", nullptr},
     {Verb::History, "history", nullptr},
     {Verb::Show, "show", "ENTRY"},
+    {Verb::Restore, "restore", "ENTRY"},
 }};
 
 const VerbSpelling* FindVerb(std::string_view word) {
@@ -129,7 +130,7 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     const VerbSpelling* awaiting = nullptr;
     for (const QString& positional : parser.positionalArguments()) {
         const std::string word = Bytes(positional);
-        if (awaiting != nullptr && awaiting->verb == Verb::Show) {
+        if (awaiting != nullptr && (awaiting->verb == Verb::Show || awaiting->verb == Verb::Restore)) {
             result.steps.push_back({awaiting->verb, {}, word});
             awaiting = nullptr;
         } else if (awaiting != nullptr) {
@@ -149,7 +150,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     }
     if (awaiting != nullptr) {
         return refuse(std::string(awaiting->name) + " needs " +
-                      (awaiting->verb == Verb::Show ? "an " : "a ") + awaiting->operand);
+                      (std::string_view(awaiting->operand) == "ENTRY" ? "an " : "a ") +
+                      awaiting->operand);
     }
     if (result.steps.empty()) {
         return refuse("no command given");

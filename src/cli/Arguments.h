@@ -6,12 +6,12 @@
 
 namespace cli {
 
-enum class Verb { Boot, Read, Write, Verify, Diff, ResetDone, Ports, History, Show };
+enum class Verb { Boot, Read, Write, Verify, Diff, ResetDone, Ports, History, Show, Restore };
 
 struct Step {
     Verb verb;
     std::filesystem::path file; // empty for boot, reset-done, ports, history and show
-    std::string entry = {};     // show's ENTRY
+    std::string entry = {};     // show's and restore's ENTRY
 };
 
 // One call: the options apply to every step, the steps run in the order given

@@ -5,6 +5,7 @@
 #include "cli/HistoryCommands.h"
 #include "cli/ImageArgument.h"
 #include "device/PortProblem.h"
+#include "files/HistoryStore.h"
 #include "files/ImageFiles.h"
 #include "files/ReadBackup.h"
 #include "files/Sha256.h"
@@ -67,8 +68,9 @@ Session::Session(const Arguments& arguments, device::SerialLink& link, device::C
 
 ExitStatus Session::run() {
     const auto& steps = arguments_.steps;
-    const bool writes = std::any_of(steps.begin(), steps.end(),
-                                    [](const Step& step) { return step.verb == Verb::Write; });
+    const bool writes = std::any_of(steps.begin(), steps.end(), [](const Step& step) {
+        return step.verb == Verb::Write || step.verb == Verb::Restore;
+    });
     if (writes && !arguments_.yes && !interactive_) {
         messages_.error("write asks \"Are you sure?\" and standard input is not a terminal; "
                         "give --yes to write from a script");
@@ -149,6 +151,8 @@ ExitStatus Session::runStep(std::size_t index) {
         return HistoryCommands(arguments_, backupFolder_, console_, messages_).history();
     case Verb::Show:
         return HistoryCommands(arguments_, backupFolder_, console_, messages_).show(step.entry);
+    case Verb::Restore:
+        return restore(step.entry);
     }
     return ExitStatus::BadUsage;
 }
@@ -317,6 +321,29 @@ ExitStatus Session::diff(const Bytes& file) {
                    << CountOfBytes(offsets.size()) << " of 256.\n"
                    << std::flush;
     return ExitStatus::Ok;
+}
+
+ExitStatus Session::restore(const std::string& id) {
+    // An entry's image is its backup, checked against what the history
+    // recorded of it; it goes back to the unit as any write does, with its
+    // question, its own backup first and its checks.
+    Bytes image;
+    std::string name;
+    try {
+        const files::HistoryLog log = files::ReadHistory(backupFolder_);
+        const files::HistoryEntry* entry = files::FindHistoryEntry(log, id);
+        if (entry == nullptr) {
+            messages_.error("no entry " + id + " in the history; " + program_ +
+                            " history lists them");
+            return ExitStatus::BadUsage;
+        }
+        image = files::EntryImage(backupFolder_, *entry);
+        name = entry->backup ? entry->backup->name : id;
+    } catch (const image::FileError& error) {
+        messages_.error(error.what());
+        return ExitStatus::BadUsage;
+    }
+    return write(image, name, files::history::kRestore);
 }
 
 ExitStatus Session::write(const Bytes& file, const std::filesystem::path& name,

@@ -58,6 +58,8 @@ private:
     ExitStatus readInto(const std::filesystem::path& file);
     ExitStatus verify(const Bytes& file, const std::filesystem::path& name);
     ExitStatus diff(const Bytes& file);
+    // Writes the image of a history entry back to the unit.
+    ExitStatus restore(const std::string& id);
     // `reason` as the history says it: a write, or a restore of an entry.
     ExitStatus write(const Bytes& file, const std::filesystem::path& name, const char* reason);
     ExitStatus resetDone();
