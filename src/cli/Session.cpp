@@ -90,6 +90,7 @@ ExitStatus Session::run() {
     ExitStatus status = ExitStatus::Ok;
     for (std::size_t index = 0; index < steps.size() && status == ExitStatus::Ok; ++index) {
         messages_.setStep(VerbName(steps[index].verb));
+        differs_ = false;
         status = runStep(index);
         if (status == ExitStatus::Ok && std::exchange(backupFailed_, false)) {
             status = ExitStatus::BadUsage;
@@ -100,6 +101,11 @@ ExitStatus Session::run() {
         }
     }
     messages_.setStep("");
+    // Differences end no call (a write may follow the diff that shows it),
+    // but a call that a diff ends answers as diff and cmp do.
+    if (status == ExitStatus::Ok && differs_) {
+        return ExitStatus::Differ;
+    }
     return status;
 }
 
@@ -316,12 +322,14 @@ ExitStatus Session::verify(const Bytes& file, const std::filesystem::path& name)
 ExitStatus Session::diff(const Bytes& file) {
     Bytes device;
     if (const auto status = readDevice(device); status != ExitStatus::Ok) {
-        return status;
+        // A diff's 1 says the images differ; trouble is 2.
+        return status == ExitStatus::NoAnswer ? ExitStatus::BadUsage : status;
     }
     const auto offsets = DifferingOffsets(device, file);
     console_.out() << ChangeMap(device, file) << "A write would change "
                    << CountOfBytes(offsets.size()) << " of 256.\n"
                    << std::flush;
+    differs_ = !offsets.empty();
     return ExitStatus::Ok;
 }
 

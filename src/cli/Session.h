@@ -89,6 +89,8 @@ private:
     std::string program_;
     bool interactive_;
     bool backupFailed_ = false;
+    // The step just run was a diff that found bytes a write would change.
+    bool differs_ = false;
     // Input files checked before the device is touched, by step.
     std::map<std::size_t, Bytes> inputs_;
 };
