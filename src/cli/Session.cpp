@@ -4,6 +4,7 @@
 #include "cli/HeldSignals.h"
 #include "cli/HistoryCommands.h"
 #include "cli/ImageArgument.h"
+#include "cli/PortReport.h"
 #include "device/PortProblem.h"
 #include "files/ImageFiles.h"
 #include "files/ReadBackup.h"
@@ -47,9 +48,9 @@ std::string AddressList(const std::vector<int>& offsets) {
 Session::Session(const Arguments& arguments, device::SerialLink& link, device::Clock& clock,
                  Terminal terminal, SessionPlaces places, std::string program)
     : arguments_(arguments), link_(link), interrupted_(places.interrupted),
-      notes_(places.interrupted),
-      portList_(places.portList), booted_(places.booted), console_(terminal.out, terminal.err, terminal.errIsTerminal),
-      view_(console_),
+      notes_(places.interrupted), portList_(places.portList), booted_(places.booted),
+      portLinks_(std::move(places.portLinks)),
+      console_(terminal.out, terminal.err, terminal.errIsTerminal), view_(console_),
       messages_(console_, program, {terminal.in, terminal.inIsTerminal, arguments.yes}),
       commands_(link, clock, notes_, view_, messages_),
       backupFolder_(std::move(places.backupFolder)), program_(std::move(program)),
@@ -196,8 +197,10 @@ ExitStatus Session::listPorts() {
     if (ports.empty()) {
         console_.out() << "no serial ports found\n" << std::flush;
     }
-    for (const device::PortInfo& port : ports) {
-        console_.out() << device::PortListLine(port) << '\n';
+    // One block a port, set apart by a blank line.
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        console_.out() << (i == 0 ? "" : "\n")
+                       << PortReport(ports[i], LinksTo(portLinks_, ports[i].device));
     }
     console_.out() << std::flush;
     return ExitStatus::Ok;
