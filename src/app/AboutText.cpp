@@ -7,7 +7,7 @@ namespace app {
 
 namespace {
 std::string FolderOrWhyNone(const std::filesystem::path& folder) {
-    return folder.empty() ? "none: neither the XDG folder nor HOME is set" : folder.string();
+    return folder.empty() ? "none: no home folder is known" : folder.string();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The menus' keys and the Help menu, through the window's own widgets: keys
 // pressed in the window, and the boxes and dialogs it shows.
 #include "FormFixture.h"
+#include "app/AboutText.h"
 #include "app/Layout.h"
 #include "device/BootLoaderImage.h"
 #include "torven/Version.h"
@@ -119,6 +120,13 @@ TEST(HelpMenu, AboutNamesTheProgramItsVersionAndItsFolders) {
                                       UserFolder("XDG_DATA_HOME", "backups") +
                                       "\n\nNotes of writes that did not finish are kept in\n" +
                                       UserFolder("XDG_STATE_HOME", "interrupted-writes"))});
+}
+
+TEST(HelpMenu, AboutSaysSoWhereThereIsNoFolder) {
+    EXPECT_EQ(app::AboutText({}, "/state/notes"),
+              std::string("TORVEN Programmer ") + torven::kVersion +
+                  "\n\nA copy of every completed read is kept in\nnone: no home folder is known"
+                  "\n\nNotes of writes that did not finish are kept in\n/state/notes");
 }
 
 // The window with the toolkit's own message boxes and file dialog.
