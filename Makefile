@@ -55,7 +55,10 @@ fuzz: setup
 run: build
 	$(PROGRAMMER) $(ARGS)
 
-demo: build
+# Only the window and the simulated unit, not the tests and the benchmark.
+demo: setup
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target torven-programmer mcusim
 	scripts/demo.sh $(BUILD_DIR)
 
 # Release build of its own, then the table of figures against their targets;
