@@ -129,29 +129,9 @@ TEST(HelpMenu, AboutSaysSoWhereThereIsNoFolder) {
                   "\n\nNotes of writes that did not finish are kept in\n/state/notes");
 }
 
-// The window with the toolkit's own message boxes and file dialog.
-struct RealDialogsFixture {
-    TempFolder folder;
-    std::vector<std::string> log;
-    ScriptedLink link{log};
-    device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
-    FakePortList portList;
-    std::unique_ptr<app::Form1> form;
-
-    RealDialogsFixture() {
-        app::FormServices services;
-        services.link = &link;
-        services.interrupted = &interrupted;
-        services.portList = &portList;
-        services.clock = &link;
-        services.workFile = folder / "polo.tmp";
-        form = std::make_unique<app::Form1>(services);
-        ShowActive(*form);
-    }
-};
-
 TEST(HelpMenu, TheAboutBoxIsShownWithTheVersionAndClosesWithOk) {
-    RealDialogsFixture f;
+    FormFixture f(FormFixture::Dialogs::Toolkit);
+    ShowActive(*f.form);
     QString title;
     QString text;
     WhenShown<QMessageBox>([&](QMessageBox& box) {
@@ -169,7 +149,8 @@ TEST(HelpMenu, TheAboutBoxIsShownWithTheVersionAndClosesWithOk) {
 }
 
 TEST(FileDialogs, OpenAndSaveAsListTheRecordFilesLastWithBinFilesTheDefault) {
-    RealDialogsFixture f;
+    FormFixture f(FormFixture::Dialogs::Toolkit);
+    ShowActive(*f.form);
     const QStringList expected{
         "bin files (*.bin)", "All Files (*.*)",
         "Intel HEX and S-records (*.hex *.ihx *.s19 *.srec *.mot *.s28 *.s37)"};
