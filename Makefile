@@ -55,8 +55,15 @@ fuzz: setup
 run: build
 	$(PROGRAMMER) $(ARGS)
 
-demo: build
-	scripts/demo.sh $(BUILD_DIR)
+# Only the window and the simulated unit, not the tests and the benchmark,
+# in the benchmark's release build (no debug information). A new one is made
+# for Ninja, which compiles a library's files while the ones it uses are
+# still being built, where make finishes each library first; one that
+# `make bench` made keeps its generator.
+demo: setup
+	CMAKE_GENERATOR=Ninja cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target torven-programmer mcusim
+	scripts/demo.sh $(BENCH_DIR)
 
 # Release build of its own, then the table of figures against their targets;
 # BENCH_ARGS="--runs 9" for more runs.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the programmer against the simulated microcontroller: the simulator
 # serves a pseudo-terminal loaded with demo/sample.bin, the programmer's COM1
-# is mapped to it, and closing the programmer stops the simulator.
+# is mapped to it, and closing the programmer stops the simulator. SIGHUP
+# resets the simulated unit into its bootstrap; the script says how.
 #   DEMO_SPEED  how much faster than a real unit the simulator runs (default 4;
 #               1 is real time: about 2 minutes and a quarter for a Write)
 set -euo pipefail
@@ -34,6 +35,10 @@ read -r line <"$work/out"
 cat "$work/out" >/dev/null &
 echo "Simulated unit on $line (speed x$speed), already in its bootstrap; COM1 is"
 echo "mapped to it. Press BOOT, then READ. Closing the programmer stops the unit."
+# This terminal may be lent to the hex editor, so the reset is a signal sent
+# from another one rather than a key read here.
+echo "To reset the simulated unit into its bootstrap, as a power cycle would,"
+echo "run this in another terminal: kill -HUP $sim_pid"
 
 status=0
 "$programmer" --com1 "$work/mcu" || status=$?

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config sdcc
+    cmake ninja-build g++ make pkg-config sdcc
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev
     fonts-liberation fonts-dejavu-core

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/AboutText.h"
 #include "app/BusyGuard.h"
 #include "app/EventLoopWaiter.h"
 #include "app/Layout.h"
@@ -21,6 +22,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -156,6 +158,14 @@ void Form1::buildMenus() {
     fastLoaderSeparator_ = mnuSetup->addSeparator();
     mnuFastLoader = mnuSetup->addAction("Fast loader");
     mnuFastLoader->setCheckable(true);
+    mnuHelp = bar->addMenu("Help");
+    mnuAbout = mnuHelp->addAction("About");
+
+    // The usual keys, beside the captions rather than in them.
+    mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mnuRead->setShortcut(QKeySequence(Qt::Key_F5));
 
     connect(mnuOpen, &QAction::triggered, this, &Form1::mnuOpen_Click);
     connect(mnuSave, &QAction::triggered, this, &Form1::mnuSave_Click);
@@ -166,6 +176,7 @@ void Form1::buildMenus() {
     connect(mnuWrite, &QAction::triggered, this, &Form1::mnuWrite_Click);
     connect(mnuCom1, &QAction::triggered, this, &Form1::mnuCom1_Click);
     connect(mnuCom2, &QAction::triggered, this, &Form1::mnuCom2_Click);
+    connect(mnuAbout, &QAction::triggered, this, &Form1::mnuAbout_Click);
     // Read afresh at every opening: adapters come and go while it runs.
     connect(mnuSetup, &QMenu::aboutToShow, this, &Form1::refreshPortList);
 }
@@ -454,6 +465,14 @@ void Form1::refreshPortList() {
         connect(action, &QAction::triggered, this, [this, port] { mnuListedPort_Click(port); });
         listedPorts_.push_back(action);
     }
+}
+
+void Form1::mnuAbout_Click() {
+    runGuarded([this] {
+        services_.messages->show(
+            AboutText(files::BackupFolder(), device::InterruptedWritesFolder()),
+            seams::MsgStyle::Information, kAboutTitle);
+    });
 }
 
 void Form1::setStatusText(const std::string& text) {

@@ -73,6 +73,7 @@ public:
     void mnuCom2_Click();
     // A port the system reports, chosen from the Setup menu's list.
     void mnuListedPort_Click(const device::PortInfo& port);
+    void mnuAbout_Click();
     void cmdBoot_Click() { mnuBoot_Click(); }
     void cmdRead_Click() { mnuRead_Click(); }
     void cmdWrite_Click() { mnuWrite_Click(); }
@@ -113,6 +114,8 @@ public:
     // Checked: BOOT sends the fast loader; after such a BOOT, WRITE programs
     // only the cells that differ.
     QAction* mnuFastLoader;
+    QMenu* mnuHelp;
+    QAction* mnuAbout;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

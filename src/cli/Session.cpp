@@ -4,6 +4,7 @@
 #include "cli/HeldSignals.h"
 #include "cli/HistoryCommands.h"
 #include "cli/ImageArgument.h"
+#include "cli/PortReport.h"
 #include "device/PortProblem.h"
 #include "files/HistoryStore.h"
 #include "files/ImageFiles.h"
@@ -49,9 +50,9 @@ std::string AddressList(const std::vector<int>& offsets) {
 Session::Session(const Arguments& arguments, device::SerialLink& link, device::Clock& clock,
                  Terminal terminal, SessionPlaces places, std::string program)
     : arguments_(arguments), link_(link), interrupted_(places.interrupted),
-      notes_(places.interrupted),
-      portList_(places.portList), booted_(places.booted), console_(terminal.out, terminal.err, terminal.errIsTerminal),
-      view_(console_),
+      notes_(places.interrupted), portList_(places.portList), booted_(places.booted),
+      portLinks_(std::move(places.portLinks)),
+      console_(terminal.out, terminal.err, terminal.errIsTerminal), view_(console_),
       messages_(console_, program, {terminal.in, terminal.inIsTerminal, arguments.yes}),
       commands_(link, clock, notes_, view_, messages_,
                 device::CommandPlaces{nullptr,
@@ -97,6 +98,7 @@ ExitStatus Session::run() {
     ExitStatus status = ExitStatus::Ok;
     for (std::size_t index = 0; index < steps.size() && status == ExitStatus::Ok; ++index) {
         messages_.setStep(VerbName(steps[index].verb));
+        differs_ = false;
         status = runStep(index);
         if (status == ExitStatus::Ok && std::exchange(backupFailed_, false)) {
             status = ExitStatus::BadUsage;
@@ -107,6 +109,11 @@ ExitStatus Session::run() {
         }
     }
     messages_.setStep("");
+    // Differences end no call (a write may follow the diff that shows it),
+    // but a call that a diff ends answers as diff and cmp do.
+    if (status == ExitStatus::Ok && differs_) {
+        return ExitStatus::Differ;
+    }
     return status;
 }
 
@@ -199,8 +206,10 @@ ExitStatus Session::listPorts() {
     if (ports.empty()) {
         console_.out() << "no serial ports found\n" << std::flush;
     }
-    for (const device::PortInfo& port : ports) {
-        console_.out() << device::PortListLine(port) << '\n';
+    // One block a port, set apart by a blank line.
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        console_.out() << (i == 0 ? "" : "\n")
+                       << PortReport(ports[i], LinksTo(portLinks_, ports[i].device));
     }
     console_.out() << std::flush;
     return ExitStatus::Ok;
@@ -314,12 +323,14 @@ ExitStatus Session::verify(const Bytes& file, const std::filesystem::path& name)
 ExitStatus Session::diff(const Bytes& file) {
     Bytes device;
     if (const auto status = readDevice(device, files::history::kDiff); status != ExitStatus::Ok) {
-        return status;
+        // A diff's 1 says the images differ; trouble is 2.
+        return status == ExitStatus::NoAnswer ? ExitStatus::BadUsage : status;
     }
     const auto offsets = DifferingOffsets(device, file);
     console_.out() << ChangeMap(device, file) << "A write would change "
                    << CountOfBytes(offsets.size()) << " of 256.\n"
                    << std::flush;
+    differs_ = !offsets.empty();
     return ExitStatus::Ok;
 }
 

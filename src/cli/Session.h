@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/NotesHoldingSignals.h"
+#include "cli/PortLinks.h"
 #include "cli/TerminalMessages.h"
 #include "cli/TerminalView.h"
 #include "device/BootedLoaders.h"
@@ -39,6 +40,8 @@ struct SessionPlaces {
     device::PortList& portList; // the serial ports the system reports
     // Which loader each port's unit was booted with, shared with the window.
     device::BootedLoaders& booted;
+    // The names that stay the same for an adapter plugged in again.
+    std::filesystem::path portLinks = kSerialByIdFolder;
 };
 
 // One call of the program: its steps, in order, over the device commands the
@@ -82,6 +85,7 @@ private:
     NotesHoldingSignals notes_;
     device::PortList& portList_;
     device::BootedLoaders& booted_;
+    std::filesystem::path portLinks_;
     Console console_;
     TerminalView view_;
     TerminalMessages messages_;
@@ -90,6 +94,8 @@ private:
     std::string program_;
     bool interactive_;
     bool backupFailed_ = false;
+    // The step just run was a diff that found bytes a write would change.
+    bool differs_ = false;
     // Input files checked before the device is touched, by step.
     std::map<std::size_t, Bytes> inputs_;
 };

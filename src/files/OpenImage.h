@@ -11,7 +11,13 @@
 namespace files {
 
 inline constexpr const char* kOpenTitle = "Open";
-inline constexpr const char* kImageFilter = "bin files (*.bin)|*.bin|All Files (*.*)|*.*";
+// The first entry is the dialog's default. The last lists the extensions
+// Save As writes as records (see SaveFormatForName); Open tells the kind from
+// the content, so the entry only narrows what the dialog lists.
+inline constexpr const char* kImageFilter =
+    "bin files (*.bin)|*.bin|All Files (*.*)|*.*|"
+    "Intel HEX and S-records (*.hex *.ihx *.s19 *.srec *.mot *.s28 *.s37)|"
+    "*.hex;*.ihx;*.s19;*.srec;*.mot;*.s28;*.s37";
 
 // File > Open: asks for a file and copies it into the working image. The
 // source is read and, for Intel HEX or S-records, decoded before the image is

@@ -1,5 +1,6 @@
 #include "app/QtFileDialog.h"
 #include "app/QtMessageBox.h"
+#include "files/ImageFormat.h"
 #include "files/OpenImage.h"
 
 #include <QApplication>
@@ -49,19 +50,35 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{MsgStyle::Critical, "", QMessageBox::Critical, QMessageBox::Ok, "Varnello"},
         BoxCase{MsgStyle::Information, "Read", QMessageBox::Information, QMessageBox::Ok, "Read"}));
 
-TEST(FileDialogFilter, TheOpenFilterShowsItsTwoDescriptionsAndAllFilesMatchesEveryName) {
+TEST(FileDialogFilter, TheOpenFilterShowsItsDescriptionsAndAllFilesMatchesEveryName) {
     const auto filters = app::QtNameFilters(files::kImageFilter);
-    ASSERT_EQ(filters.size(), 2);
+    ASSERT_EQ(filters.size(), 3);
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(filters);
     auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
     ASSERT_NE(combo, nullptr);
-    ASSERT_EQ(combo->count(), 2);
+    ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(0), "bin files (*.bin)");
     EXPECT_EQ(combo->itemText(1), "All Files (*.*)");
+    EXPECT_EQ(combo->itemText(2),
+              "Intel HEX and S-records (*.hex *.ihx *.s19 *.srec *.mot *.s28 *.s37)");
     EXPECT_EQ(filters[1], "All Files (*.*) (*)") << "a name without a dot must match too";
+}
+
+TEST(FileDialogFilter, TheRecordEntryMatchesWhatItSaysAndOnlyNamesSaveAsWritesAsRecords) {
+    const auto filters = app::QtNameFilters(files::kImageFilter);
+    ASSERT_EQ(filters.size(), 3);
+    // "Description (shown) (matched)": the two groups must agree.
+    const QString matched = filters[2].section('(', -1).chopped(1);
+    const QString shown = filters[2].section('(', -2, -2).section(')', 0, 0);
+    EXPECT_EQ(shown, matched);
+    for (const QString& pattern : matched.split(' ')) {
+        ASSERT_TRUE(pattern.startsWith("*.")) << pattern.toStdString();
+        const std::string name = "unit" + pattern.mid(1).toStdString();
+        EXPECT_NE(files::SaveFormatForName(name), files::SaveFormat::Raw) << name;
+    }
 }
 
 TEST(MessageBoxAnswer, OnlyTheOkButtonSaysYes) {

@@ -41,7 +41,13 @@ struct FormFixture {
     FakePortList portList;
     std::unique_ptr<app::Form1> form;
 
-    FormFixture() { makeForm(link); }
+    // The window's message boxes and file dialog: the recorder and the
+    // scripted dialog, or the toolkit's own.
+    enum class Dialogs { Scripted, Toolkit };
+
+    explicit FormFixture(Dialogs dialogs = Dialogs::Scripted) : dialogs_(dialogs) {
+        makeForm(link);
+    }
 
     // Builds the window anew on another scripted line.
     void makeForm(ScriptedLink& line) {
@@ -51,13 +57,18 @@ struct FormFixture {
         services.interrupted = &interrupted;
         services.booted = &booted;
         services.portList = &portList;
-        services.messages = &messages;
-        services.dialog = &dialog;
+        if (dialogs_ == Dialogs::Scripted) {
+            services.messages = &messages;
+            services.dialog = &dialog;
+        }
         services.clock = &line;
         services.workFile = folder / "polo.tmp";
         form = std::make_unique<app::Form1>(services);
     }
     std::filesystem::path workFile() const { return folder / "polo.tmp"; }
+
+private:
+    Dialogs dialogs_;
 };
 
 } // namespace testing_support

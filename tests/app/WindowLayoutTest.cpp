@@ -16,6 +16,7 @@
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace testing_support;
 
@@ -72,14 +73,14 @@ TEST(WindowLayout, TabOrderRunsFromTheHexViewAgainstTheButtons) {
     EXPECT_EQ(form.StatusBar1->focusPolicy(), Qt::NoFocus);
 }
 
-TEST(WindowLayout, MenuTreeInItsOrderWithoutAccessKeysOrShortcuts) {
+TEST(WindowLayout, MenuTreeInItsOrderWithoutAccessKeysAndTheUsualShortcuts) {
     FormFixture f;
     auto& form = *f.form;
     QStringList bar;
     for (QAction* action : form.menuBar()->actions()) {
         bar << action->text();
     }
-    EXPECT_EQ(bar, (QStringList{"File", "Edit", "Device", "Setup"}));
+    EXPECT_EQ(bar, (QStringList{"File", "Edit", "Device", "Setup", "Help"}));
     EXPECT_EQ(form.mnuEdit->menu(), nullptr) << "Edit is a command on the bar itself";
 
     const std::pair<QMenu*, QStringList> menus[] = {
@@ -88,16 +89,29 @@ TEST(WindowLayout, MenuTreeInItsOrderWithoutAccessKeysOrShortcuts) {
         // The fast loader's switch, set off from the ports (which the list
         // of the system's ports joins when the menu opens).
         {form.mnuSetup, {"COM1", "COM2", "--", "Fast loader"}},
+        {form.mnuHelp, {"About"}},
+    };
+    // Shown beside the captions, which stay as they were; every other item
+    // has none.
+    const std::map<QString, QKeySequence> shortcuts = {
+        {"Open", QKeySequence("Ctrl+O")},
+        {"Save As", QKeySequence("Ctrl+Shift+S")},
+        {"Exit", QKeySequence("Ctrl+Q")},
+        {"Read MCU", QKeySequence("F5")},
     };
     for (const auto& [menu, items] : menus) {
         QStringList seen;
         for (QAction* action : menu->actions()) {
-            EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+            const auto shortcut = shortcuts.find(action->text());
+            EXPECT_EQ(action->shortcut(),
+                      shortcut == shortcuts.end() ? QKeySequence() : shortcut->second)
+                << action->text().toStdString();
             EXPECT_EQ(action->menu(), nullptr) << "no sub-menus";
             seen << (action->isSeparator() ? QString("--") : action->text());
         }
         EXPECT_EQ(seen, items);
     }
+    EXPECT_TRUE(form.mnuEdit->shortcut().isEmpty());
     EXPECT_TRUE(form.mnuFastLoader->isCheckable());
     EXPECT_FALSE(form.mnuFastLoader->isChecked()) << "the standard loader unless asked";
     for (QAction* action : form.findChildren<QAction*>()) {
@@ -115,7 +129,7 @@ TEST(WindowLayout, AtStartOnlyTheDeviceCommandsAreDisabledAndCom1IsChecked) {
     EXPECT_FALSE(form.cmdRead->isEnabled());
     EXPECT_FALSE(form.cmdWrite->isEnabled());
     for (QAction* action : {form.mnuBoot, form.mnuOpen, form.mnuSave, form.mnuExit, form.mnuEdit,
-                            form.mnuCom1, form.mnuCom2}) {
+                            form.mnuCom1, form.mnuCom2, form.mnuAbout}) {
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     }
     EXPECT_TRUE(form.cmdBoot->isEnabled());

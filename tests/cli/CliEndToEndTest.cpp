@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace testing_support;
 
@@ -171,6 +172,46 @@ std::string Filled(Bench& bench, std::string text) {
 }
 } // namespace
 
+// diff answers as diff and cmp do; differences end no call, so a write may
+// follow the diff that shows it.
+TEST(Torvenctl, DiffExitsZeroForTheSameImageAndOneWhenAWriteWouldChangeBytes) {
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::string out; // the standard output ends with this
+    } cases[] = {
+        {{"boot", "diff", "@same.bin"}, 0, "A write would change 0 bytes of 256.\n"},
+        {{"diff", "@new.bin"}, 1, "A write would change 256 bytes of 256.\n"},
+        {{"diff", "@new.bin", "verify", "@same.bin"}, 0, "The device matches @same.bin\n"},
+        {{"diff", "@same.bin", "diff", "@new.bin"}, 1, "A write would change 256 bytes of 256.\n"},
+        {{"diff", "@new.bin", "diff", "@same.bin"}, 0, "A write would change 0 bytes of 256.\n"},
+    };
+    Bench bench({});
+    for (const auto& c : cases) {
+        const auto r = bench.run(c.words);
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.words) << r.err;
+        EXPECT_TRUE(r.out.ends_with(Filled(bench, c.out))) << r.out;
+        EXPECT_EQ(r.err.find("torvenctl:"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(bench.sim->eeprom(), kDevice) << "diff wrote nothing";
+}
+
+TEST(Torvenctl, EveryLineOfTheHelpFitsEightyColumns) {
+    TempFolder folder;
+    const auto r = RunCli(folder.path(), {"--help"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(r.out.starts_with("Usage: torvenctl ")) << r.out;
+    std::istringstream lines(r.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_LE(line.size(), 80u) << "line " << count + 1 << ": " << line;
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(),
+                                [](unsigned char c) { return c >= 0x20 && c < 0x7F; }))
+            << "one column a byte: " << line;
+    }
+    EXPECT_GT(count, 40) << "the whole help, not its first line";
+}
+
 class TorvenctlFailure : public testing::TestWithParam<Failure> {};
 
 TEST_P(TorvenctlFailure, ReportsOnStandardErrorWithItsStatus) {
@@ -204,6 +245,16 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "torvenctl: read: MCU not respond\n",
                 "MCU is ready\n",
+                0,
+                true},
+        // diff's 1 says the images differ: a unit that does not answer is
+        // trouble, 2.
+        Failure{"DiffSilentMidway",
+                {"--silent-after", "101"},
+                {"boot", "diff", "@new.bin"},
+                2,
+                "torvenctl: diff: MCU not respond\n",
+                "",
                 0,
                 true},
         Failure{"VerifySilentMidway",

@@ -13,7 +13,10 @@
 using namespace testing_support;
 
 namespace {
-const std::string kFilterSeen = "{bin files (*.bin)|*.bin|All Files (*.*)|*.*}";
+const std::string kFilterSeen =
+    "{bin files (*.bin)|*.bin|All Files (*.*)|*.*|"
+    "Intel HEX and S-records (*.hex *.ihx *.s19 *.srec *.mot *.s28 *.s37)|"
+    "*.hex;*.ihx;*.s19;*.srec;*.mot;*.s28;*.s37}";
 
 struct OpenFixture {
     TempFolder folder;

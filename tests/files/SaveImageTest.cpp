@@ -47,7 +47,9 @@ TEST(SaveImage, ShowsTheFilterAnEarlierOpenLeft) {
     files::OpenImage(f.dialog, f.work, f.window, f.window);
     f.save();
     ASSERT_EQ(f.log.size(), 3u);
-    EXPECT_EQ(f.log[2], "save [Save as] {bin files (*.bin)|*.bin|All Files (*.*)|*.*}");
+    EXPECT_EQ(f.log[2], "save [Save as] {bin files (*.bin)|*.bin|All Files (*.*)|*.*|"
+                        "Intel HEX and S-records (*.hex *.ihx *.s19 *.srec *.mot *.s28 *.s37)|"
+                        "*.hex;*.ihx;*.s19;*.srec;*.mot;*.s28;*.s37}");
     auto expected = Ramp(10);
     expected.resize(256, 0xFF);
     EXPECT_EQ(ReadFile(f.folder / "out.bin"), expected);
