@@ -1,5 +1,6 @@
 #include "device/SerialPort.h"
 
+#include "device/AbandonedLockFile.h"
 #include "device/InterruptedWriteFolder.h"
 #include "device/PortProblem.h"
 
@@ -85,8 +86,16 @@ bool SerialPort::open(std::string& reason) {
         return false;
     }
     // The very file the lock is on.
-    serial_.setPortName(QString::fromStdString(SystemLocation(port_.device)));
-    if (!serial_.open(QIODevice::ReadWrite)) {
+    const std::string location = SystemLocation(port_.device);
+    serial_.setPortName(QString::fromStdString(location));
+    bool opened = serial_.open(QIODevice::ReadWrite);
+    if (!opened && serial_.errorString().contains("locking") &&
+        RemoveAbandonedLockFile(location, SerialLockFolders())) {
+        // Holding the device's own lock, no programmer of ours is opening
+        // it now: the empty lock file was left by one that was killed.
+        opened = serial_.open(QIODevice::ReadWrite);
+    }
+    if (!opened) {
         // The toolkit reports a lock held by a program outside this project
         // (its lock file, or the terminal's exclusive mode) as a permission
         // error "while locking"; it is a busy port all the same.
