@@ -3,6 +3,7 @@
 #include "app/AboutText.h"
 #include "app/BusyGuard.h"
 #include "app/EventLoopWaiter.h"
+#include "app/HistoryDialog.h"
 #include "app/Layout.h"
 #include "app/QtFileDialog.h"
 #include "app/QtMessageBox.h"
@@ -141,6 +142,7 @@ void Form1::buildMenus() {
     mnuFile = bar->addMenu("File");
     mnuOpen = mnuFile->addAction("Open");
     mnuSave = mnuFile->addAction("Save As");
+    mnuHistory = mnuFile->addAction("History\u2026");
     mnuExit = mnuFile->addAction("Exit");
     // "Edit" is a command on the menu bar itself, not a menu.
     mnuEdit = bar->addAction("Edit");
@@ -169,6 +171,7 @@ void Form1::buildMenus() {
 
     connect(mnuOpen, &QAction::triggered, this, &Form1::mnuOpen_Click);
     connect(mnuSave, &QAction::triggered, this, &Form1::mnuSave_Click);
+    connect(mnuHistory, &QAction::triggered, this, &Form1::mnuHistory_Click);
     connect(mnuExit, &QAction::triggered, this, &Form1::mnuExit_Click);
     connect(mnuEdit, &QAction::triggered, this, &Form1::mnuEdit_Click);
     connect(mnuBoot, &QAction::triggered, this, &Form1::mnuBoot_Click);
@@ -358,8 +361,13 @@ void Form1::mnuBoot_Click() {
     runGuarded([this] {
         // The tick chooses what this BOOT sends; what then runs on the unit
         // decides how WRITE reaches it, whatever the tick says later.
-        commands_->Boot(mnuFastLoader->isChecked() ? device::Loader::Fast
-                                                   : device::Loader::Standard);
+        const auto booted = commands_->Boot(mnuFastLoader->isChecked() ? device::Loader::Fast
+                                                                       : device::Loader::Standard);
+        // A write that ended without an answer can be undone now that the
+        // unit has been reset and booted again.
+        if (booted == device::Outcome::Done) {
+            offerWriteBack();
+        }
     });
 }
 
@@ -387,22 +395,95 @@ void Form1::mnuWrite_Click() {
         device::DeviceImage image;
         image.fill(image::WorkImage::kFill);
         std::copy(bytes.begin(), bytes.end(), image.begin());
-        if (commands_->bootedLoader() == device::Loader::Fast) {
-            fastWrite(image);
-        } else {
-            commands_->Write(image, WorkingFile(image));
-        }
+        writeToUnit(image, WorkingFile(image), files::history::kWrite);
     });
 }
 
-void Form1::fastWrite(const device::DeviceImage& image) {
+void Form1::writeToUnit(const device::DeviceImage& image, const files::NamedFile& from,
+                        const char* reason) {
+    if (commands_->bootedLoader() != device::Loader::Fast) {
+        commands_->Write(image, from, reason);
+        return;
+    }
     // What the unit held before is kept as soon as it is read; what it
     // holds now, afterwards.
     device::WritePlan plan;
     plan.loader = device::Loader::Fast;
-    plan.reason = files::history::kFastWrite;
-    plan.writtenFrom = WorkingFile(image);
-    commands_->ReadThenWrite(image, plan);
+    plan.reason = reason == files::history::kWrite ? files::history::kFastWrite : reason;
+    plan.writtenFrom = from;
+    const auto result = commands_->ReadThenWrite(image, plan);
+    heldBefore_.reset();
+    if (!result.before || result.copyBefore.file.empty()) {
+        return;
+    }
+    HeldBefore before{*result.before,
+                      {result.copyBefore.file.filename().string(), result.copyBefore.sha256}};
+    if (result.outcome == device::Outcome::Done && !result.badOffsets.empty()) {
+        heldBefore_ = before;
+        offerWriteBack();
+    } else if (device::IsNoAnswer(result.outcome) || result.outcome == device::Outcome::Garbled) {
+        // Offered once the unit has been reset and booted again.
+        heldBefore_ = before;
+    }
+}
+
+void Form1::offerWriteBack() {
+    if (!heldBefore_) {
+        return;
+    }
+    const HeldBefore before = *heldBefore_;
+    heldBefore_.reset();
+    const std::string question =
+        "Write back what the unit held before?\n\nThe write went wrong. What the unit held "
+        "before it is kept in " +
+        before.backup.name +
+        "; OK writes it back to the unit, after its own question. Cancel leaves the unit as it "
+        "is.";
+    if (services_.messages->show(question, seams::MsgStyle::OkCancel, "Write") ==
+        seams::MsgAnswer::Ok) {
+        writeToUnit(before.bytes, before.backup, files::history::kRestore);
+    }
+}
+
+void Form1::mnuHistory_Click() {
+    runGuarded([this] {
+        std::vector<std::uint8_t> working;
+        try {
+            working = work_.readAll();
+        } catch (const image::FileError& error) {
+            reportFailure(error.what());
+        }
+        HistoryActions actions;
+        HistoryDialog* shown = nullptr;
+        actions.open = [this, &shown](const std::string&, const std::vector<std::uint8_t>& bytes) {
+            // As Open of the backup: the working image and the view change.
+            try {
+                files::ImportImage(bytes, work_, *this);
+            } catch (const image::FileError& error) {
+                reportFailure(error.what());
+            }
+            shown->setWorkingImage(work_.readAll());
+        };
+        actions.saveAs = [this](const std::string&, const std::vector<std::uint8_t>& bytes) {
+            files::SaveBytes(*services_.dialog, bytes, *services_.messages);
+        };
+        actions.write = [this, &shown](const std::string& id,
+                                       const std::vector<std::uint8_t>& bytes) {
+            if (!deviceCommandsEnabled_) {
+                services_.messages->show("BOOT the unit first: writing needs its loader running.",
+                                         seams::MsgStyle::Critical, "Write");
+                return;
+            }
+            device::DeviceImage image{};
+            std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+            writeToUnit(image, {"history entry " + id, files::Sha256Hex(image)},
+                        files::history::kRestore);
+            shown->reload();
+        };
+        HistoryDialog dialog(files::BackupFolder(), working, std::move(actions), this);
+        shown = &dialog;
+        dialog.exec();
+    });
 }
 
 files::NamedFile Form1::WorkingFile(const device::DeviceImage& image) const {

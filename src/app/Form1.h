@@ -65,6 +65,8 @@ public:
     void mnuOpen_Click();
     void mnuSave_Click();
     void mnuExit_Click();
+    // File > History...: the commands sent to units, and their backups.
+    void mnuHistory_Click();
     void mnuEdit_Click();
     void mnuBoot_Click();
     void mnuRead_Click();
@@ -102,6 +104,7 @@ public:
     QMenu* mnuFile;
     QAction* mnuOpen;
     QAction* mnuSave;
+    QAction* mnuHistory;
     QAction* mnuExit;
     QAction* mnuEdit;
     QMenu* mnuDevice;
@@ -134,7 +137,14 @@ private:
     void refreshPortList();
     // One check mark across COM1, COM2 and the listed ports.
     void checkOnly(QAction* chosen);
-    void fastWrite(const device::DeviceImage& image);
+    // A write of these bytes the way the unit takes it: framed cells after a
+    // fast BOOT, the standard Write otherwise. Offers to write back what the
+    // unit held before when cells did not program.
+    void writeToUnit(const device::DeviceImage& image, const files::NamedFile& from,
+                     const char* reason);
+    // What the unit held before a write that went wrong, written back after
+    // its own question.
+    void offerWriteBack();
     // The working file by name, with the SHA-256 of what a write takes from it.
     files::NamedFile WorkingFile(const device::DeviceImage& image) const;
     // BOOT, READ, WRITE and their menu items as they are to look: while a
@@ -160,6 +170,13 @@ private:
     QLabel* progressDetail_ = nullptr;
     // Read MCU, Write MCU, READ and WRITE, as the commands left them.
     bool deviceCommandsEnabled_ = false;
+    // What the unit held before the last write that went wrong, while it may
+    // still be written back: its bytes and its backup.
+    struct HeldBefore {
+        device::DeviceImage bytes;
+        files::NamedFile backup;
+    };
+    std::optional<HeldBefore> heldBefore_;
     bool busy_ = false;
     bool closePending_ = false;
     bool unloaded_ = false;

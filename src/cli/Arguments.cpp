@@ -221,6 +221,8 @@ std::string Usage(const std::string& program) {
            "  show ENTRY     an entry of the history in full and, while its backup is kept,\n"
            "                 its image: as a hex dump, or the cells in which it differs\n"
            "                 from --against FILE\n"
+           "  restore ENTRY  write an entry's image back to the unit, as write does: the\n"
+           "                 question, a backup of what the unit holds first, the checks\n"
            "\n"
            "Options:\n"
            "  --port DEVICE  the serial device (default: what COM1 maps to, " +
@@ -258,7 +260,7 @@ std::string Usage(const std::string& program) {
            "TORVEN_KEEP_DAYS and TORVEN_KEEP_PER_PORT (a number, or \"all\" for no limit).\n"
            "Restore one with: " +
            program +
-           " --port DEVICE write BACKUP.bin\n"
+           " --port DEVICE restore ENTRY\n"
            "\n"
            "A write that does not finish (no answer, the cable pulled, the program stopped)\n"
            "leaves the unit waiting for the rest of its data: anything sent to it then\n"

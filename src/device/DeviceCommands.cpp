@@ -180,6 +180,12 @@ bool DeviceCommands::historyKept(const char* title) {
 UnitRecords::Copy DeviceCommands::keepCopy(const DeviceImage& bytes, const char* reason,
                                            const char* command) {
     UnitRecords::Copy copy = places_.records.keepCopy(bytes, link_.port());
+    recordRead(bytes, copy, reason, command);
+    return copy;
+}
+
+void DeviceCommands::recordRead(const DeviceImage& bytes, const UnitRecords::Copy& copy,
+                                const char* reason, const char* command) {
     auto read = entry(command, reason);
     read.sha256After = files::Sha256Hex(bytes);
     read.outcome = files::history::kDone;
@@ -189,7 +195,6 @@ UnitRecords::Copy DeviceCommands::keepCopy(const DeviceImage& bytes, const char*
         read.message = "no backup: " + copy.error;
     }
     record(read);
-    return copy;
 }
 
 Outcome DeviceCommands::endWithoutAnswer(const char* title, ExchangeEnd why, int received) {
@@ -382,7 +387,8 @@ ReadResult DeviceCommands::Read(ReadRequest request) {
     return result;
 }
 
-WriteResult DeviceCommands::Write(const DeviceImage& bytes, std::optional<files::NamedFile> from) {
+WriteResult DeviceCommands::Write(const DeviceImage& bytes, std::optional<files::NamedFile> from,
+                                  const char* reason) {
     if (refuseWhileUnfinished(kWriteTitle)) {
         return {Outcome::Unfinished, {}};
     }
@@ -396,6 +402,7 @@ WriteResult DeviceCommands::Write(const DeviceImage& bytes, std::optional<files:
     }
     WritePlan plan;
     plan.writtenFrom = std::move(from);
+    plan.reason = reason;
     std::vector<int> bad;
     const Outcome outcome = fullWrite(bytes, bad, plan, nullptr);
     return {outcome, outcome == Outcome::Done ? bad : std::vector<int>{}};

@@ -96,7 +96,7 @@ struct WritePlan {
     bool everyCell = false;           // Fast: all 256 cells, not only those that differ
     bool keepCopy = true;             // keep what the unit held before (else none is kept)
     const char* reason = files::history::kWrite;
-    std::optional<files::NamedFile> writtenFrom; // the image file the bytes come from
+    std::optional<files::NamedFile> writtenFrom = std::nullopt; // the image file the bytes come from
 };
 
 // A write that read the unit first: the full Write's exchange, or the fast
@@ -135,7 +135,8 @@ public:
     ReadResult Read(ReadRequest request = {});
     // Asks "Are you sure?", then programs the bytes in lock-step with the
     // device's read-back and reports the offsets that differ.
-    WriteResult Write(const DeviceImage& bytes, std::optional<files::NamedFile> from = {});
+    WriteResult Write(const DeviceImage& bytes, std::optional<files::NamedFile> from = {},
+                      const char* reason = files::history::kWrite);
     // Reads the unit and keeps what it holds, asks "Are you sure?" naming
     // what will be written, then writes: with the fast loader only the cells
     // that differ (or all, when asked), in frames, then reads all 256 back
@@ -193,7 +194,10 @@ private:
     // The history entry of a command on the selected port, to be filled in.
     files::HistoryEntry entry(const char* command, const char* reason);
     void record(files::HistoryEntry entry);
+    // Keeps a backup of what was read and records the read in the history.
     UnitRecords::Copy keepCopy(const DeviceImage& bytes, const char* reason, const char* command);
+    void recordRead(const DeviceImage& bytes, const UnitRecords::Copy& copy, const char* reason,
+                    const char* command);
 
     SerialLink& link_;
     LoaderLine line_;

@@ -218,7 +218,8 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, const WritePlan& plan,
     if (!result.written.empty()) {
         forgetWrite(kWriteTitle);
     }
-    result.copyAfter = keepCopy(*result.after, files::history::kVerifyingRead, files::history::kRead);
+    // Kept now, recorded after the write it verifies.
+    result.copyAfter = places_.records.keepCopy(*result.after, link_.port());
     for (int offset = 0; offset < kImageBytes; ++offset) {
         const auto at = static_cast<std::size_t>(offset);
         if ((*result.after)[at] == bytes[at]) {
@@ -232,6 +233,8 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, const WritePlan& plan,
     write.failed = result.badOffsets;
     write.sha256After = files::Sha256Hex(*result.after);
     ended(Outcome::Done);
+    recordRead(*result.after, result.copyAfter, files::history::kVerifyingRead,
+               files::history::kRead);
     places_.records.prune();
     WriteOutcome report;
     report.badOffsets = result.badOffsets;

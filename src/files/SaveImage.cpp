@@ -17,9 +17,9 @@ std::vector<std::uint8_t> EepromBytes(image::WorkImage& work) {
     bytes.resize(image::WorkImage::kSize, image::WorkImage::kFill);
     return bytes;
 }
-} // namespace
 
-void SaveImage(FileDialog& dialog, image::WorkImage& work, seams::MessageBox& messages) {
+// Asks for a name and saves there; says why it could not.
+template <typename Save> void SaveAs(FileDialog& dialog, seams::MessageBox& messages, Save save) {
     dialog.FileName.clear();
     dialog.DialogTitle = kSaveTitle;
     dialog.ShowSave();
@@ -27,14 +27,26 @@ void SaveImage(FileDialog& dialog, image::WorkImage& work, seams::MessageBox& me
         return;
     }
     try {
-        if (SaveFormatForName(dialog.FileName) == SaveFormat::Raw) {
-            WriteImageFile(dialog.FileName, work);
-        } else {
-            SaveImageFile(dialog.FileName, EepromBytes(work));
-        }
+        save(dialog.FileName);
     } catch (const image::FileError& error) {
         messages.show(error.what(), seams::MsgStyle::Critical, kSaveTitle);
     }
+}
+} // namespace
+
+void SaveImage(FileDialog& dialog, image::WorkImage& work, seams::MessageBox& messages) {
+    SaveAs(dialog, messages, [&work](const std::string& name) {
+        if (SaveFormatForName(name) == SaveFormat::Raw) {
+            WriteImageFile(name, work);
+        } else {
+            SaveImageFile(name, EepromBytes(work));
+        }
+    });
+}
+
+void SaveBytes(FileDialog& dialog, std::span<const std::uint8_t> bytes,
+               seams::MessageBox& messages) {
+    SaveAs(dialog, messages, [bytes](const std::string& name) { SaveImageFile(name, bytes); });
 }
 
 } // namespace files

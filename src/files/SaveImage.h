@@ -4,6 +4,9 @@
 #include "image/WorkImage.h"
 #include "seams/MessageBox.h"
 
+#include <cstdint>
+#include <span>
+
 namespace files {
 
 inline constexpr const char* kSaveTitle = "Save as";
@@ -15,5 +18,8 @@ inline constexpr const char* kSaveTitle = "Save as";
 // working file an editor shortened lacks them. The dialog keeps whatever
 // filter an earlier Open left on it.
 void SaveImage(FileDialog& dialog, image::WorkImage& work, seams::MessageBox& messages);
+// The same for 256 bytes that are not the working image (a backup from the
+// history).
+void SaveBytes(FileDialog& dialog, std::span<const std::uint8_t> bytes, seams::MessageBox& messages);
 
 } // namespace files

@@ -2,8 +2,7 @@
 // programs only the cells that differ, in frames, and keeps both of its
 // reads, against the simulated microcontroller running the real loaders in
 // simulated time. The tick chooses what the next BOOT sends, nothing more.
-#include "app/Form1.h"
-#include "device/InterruptedWriteFolder.h"
+#include "WindowOnSimulatedUnit.h"
 #include "files/ReadBackup.h"
 #include "support/FakeFileDialog.h"
 #include "support/FakePortList.h"
@@ -21,42 +20,6 @@ using namespace testing_support;
 using seams::MsgStyle;
 
 namespace {
-const auto kUnit = Ramp(256, 0x80);
-
-struct WindowOnSimulatedUnit {
-    TempFolder folder;
-    std::vector<std::string> log;
-    std::unique_ptr<UnitOnLine> unit;
-    Recorder messages{log};
-    FakeFileDialog dialog{log};
-    FakePortList portList;
-    device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
-    device::BootedLoadersInMemory booted;
-    std::unique_ptr<app::Form1> form;
-
-    WindowOnSimulatedUnit() {
-        UnitSetup setup;
-        setup.eeprom = kUnit;
-        unit = MakeUnitOnLine(Backend::Simulated, setup, log);
-        app::FormServices services;
-        services.link = &unit->link();
-        services.clock = &unit->clock();
-        services.messages = &messages;
-        services.dialog = &dialog;
-        services.portList = &portList;
-        services.interrupted = &interrupted;
-        services.booted = &booted;
-        services.workFile = folder / "polo.tmp";
-        form = std::make_unique<app::Form1>(services);
-        EXPECT_TRUE(form->Form_Load());
-    }
-
-    // Bytes sent to the unit since the log was last cleared.
-    long sends() const {
-        return std::count_if(log.begin(), log.end(),
-                             [](const std::string& entry) { return entry.starts_with("send "); });
-    }
-};
 
 std::size_t BackupCount() {
     std::error_code error;

@@ -84,7 +84,7 @@ TEST(WindowLayout, MenuTreeInItsOrderWithoutAccessKeysAndTheUsualShortcuts) {
     EXPECT_EQ(form.mnuEdit->menu(), nullptr) << "Edit is a command on the bar itself";
 
     const std::pair<QMenu*, QStringList> menus[] = {
-        {form.mnuFile, {"Open", "Save As", "Exit"}},
+        {form.mnuFile, {"Open", "Save As", "History…", "Exit"}},
         {form.mnuDevice, {"Boot MCU", "Read MCU", "Write MCU"}},
         // The fast loader's switch, set off from the ports (which the list
         // of the system's ports joins when the menu opens).
