@@ -55,10 +55,9 @@ Session::Session(const Arguments& arguments, device::SerialLink& link, device::C
       console_(terminal.out, terminal.err, terminal.errIsTerminal), view_(console_),
       messages_(console_, program, {terminal.in, terminal.inIsTerminal, arguments.yes}),
       commands_(link, clock, notes_, view_, messages_,
-                device::CommandPlaces{nullptr,
-                                      device::UnitRecords(places.backupFolder,
-                                                          files::history::kTorvenctl,
-                                                          &places.portList)}),
+                device::CommandPlaces{nullptr, device::UnitRecords(places.backupFolder,
+                                                                   files::history::kTorvenctl,
+                                                                   &places.portList)}),
       backupFolder_(std::move(places.backupFolder)), program_(std::move(program)),
       interactive_(terminal.inIsTerminal) {
     commands_.rememberBootsIn(booted_);
@@ -223,16 +222,17 @@ ExitStatus Session::resetDone() {
         messages_.error("Cannot count the unit on " + device + " as reset: " + device::kPortBusy);
         return ExitStatus::BadUsage;
     }
-    // Reset into its bootstrap, the unit runs no loader at all.
-    booted_.remember(device, std::nullopt);
-    if (!interrupted_.find(device)) {
-        console_.out() << "No unfinished write is noted for " << device << ".\n" << std::flush;
-        return ExitStatus::Ok;
-    }
+    const auto note = interrupted_.find(device);
     std::string reason;
-    if (!interrupted_.clear(device, reason)) {
+    if (note && !commands_.countAsReset(*note, reason)) {
         messages_.error(reason);
         return ExitStatus::BadUsage;
+    }
+    // Reset into its bootstrap, the unit runs no loader at all.
+    booted_.remember(device, std::nullopt);
+    if (!note) {
+        console_.out() << "No unfinished write is noted for " << device << ".\n" << std::flush;
+        return ExitStatus::Ok;
     }
     console_.out() << "The unit on " << device
                    << " counts as reset: commands on the port are allowed again. Boot it first.\n"
@@ -259,8 +259,7 @@ ExitStatus Session::readDevice(Bytes& bytes, const char* reason, bool keep) {
     return ExitStatus::Ok;
 }
 
-ExitStatus Session::readSteady(Bytes& bytes, const char* reason,
-                               const std::string& consequence) {
+ExitStatus Session::readSteady(Bytes& bytes, const char* reason, const std::string& consequence) {
     if (const auto status = readDevice(bytes, reason); status != ExitStatus::Ok) {
         return status;
     }

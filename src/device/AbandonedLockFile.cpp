@@ -7,9 +7,9 @@
 namespace device {
 
 std::vector<std::filesystem::path> SerialLockFolders() {
-    return {"/var/lock",     "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
-            "/tmp",          "/var/tmp",   "/var/lock/lockdev", "/run/lock",
-            QDir::tempPath().toStdString()};
+    return {"/var/lock",         "/etc/locks", "/var/spool/locks",
+            "/var/spool/uucp",   "/tmp",       "/var/tmp",
+            "/var/lock/lockdev", "/run/lock",  QDir::tempPath().toStdString()};
 }
 
 std::string LockFileName(const std::string& systemLocation) {

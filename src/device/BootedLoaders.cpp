@@ -33,6 +33,11 @@ std::optional<Loader> BootedLoaderFolder::find(const std::string& device) {
     if (std::filesystem::exists(folder_ / PortFileName(device), error)) {
         return Loader::Fast;
     }
+    // A standard Boot leaves no file; this program knows of its own. The
+    // file wins: another program may have sent the fast loader since.
+    if (const auto own = standardBoots_.find(device); own != standardBoots_.end()) {
+        return Loader::Standard;
+    }
     return std::nullopt;
 }
 
@@ -42,6 +47,11 @@ void BootedLoaderFolder::remember(const std::string& device, std::optional<Loade
     }
     const auto file = folder_ / PortFileName(device);
     std::error_code error;
+    if (loader == Loader::Standard) {
+        standardBoots_.insert(device);
+    } else {
+        standardBoots_.erase(device);
+    }
     if (loader != Loader::Fast) {
         std::filesystem::remove(file, error);
         return;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace device {
@@ -48,6 +49,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::set<std::string> standardBoots_; // by this program, for as long as it runs
 };
 
 // The folder by the platform's rules, beside the notes of unfinished writes.

@@ -16,8 +16,8 @@ constexpr const char* kResetThenBoot =
 
 std::string Seconds(std::chrono::microseconds waited) {
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") +
-           " s";
+    return std::to_string(tenths / 10) +
+           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
 std::string About(std::chrono::seconds time) {
@@ -78,9 +78,10 @@ std::chrono::seconds ExpectedWriteTime(int cells, bool framed) {
 
 std::string ConfirmationText(const WriteIntent& intent) {
     std::string text = std::string(kAreYouSure) + "\n\n";
-    text += intent.cells == 256 ? std::string("All 256 cells")
-                                : std::to_string(intent.cells) +
-                                      (intent.cells == 1 ? " cell that differs" : " cells that differ");
+    text += intent.cells == 256
+                ? std::string("All 256 cells")
+                : std::to_string(intent.cells) +
+                      (intent.cells == 1 ? " cell that differs" : " cells that differ");
     text += " of the unit on " + Printable(intent.port.describe()) + " will be written" +
             (intent.framed ? " through the fast loader" : "") + ", " +
             About(ExpectedWriteTime(intent.cells, intent.framed)) + ".";
@@ -95,8 +96,9 @@ std::string ConfirmationText(const WriteIntent& intent) {
 }
 
 std::string WriteReportText(const WriteOutcome& outcome) {
-    std::string text = "Writing is finished. Number of errors=" +
-                       std::to_string(outcome.badOffsets.size()) + "\r\n";
+    std::string text =
+        "Writing is finished. Number of errors=" + std::to_string(outcome.badOffsets.size()) +
+        "\r\n";
     for (int offset : outcome.badOffsets) {
         text += image::HexByte(static_cast<std::uint8_t>(offset)) + " ";
     }

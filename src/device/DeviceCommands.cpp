@@ -67,8 +67,8 @@ const char* HistoryOutcome(Outcome outcome) {
 DeviceCommands::DeviceCommands(SerialLink& link, Clock& clock, InterruptedWrites& interrupted,
                                seams::CommandView& view, seams::MessageBox& messages,
                                CommandPlaces places)
-    : link_(link), line_(link, clock), interrupted_(interrupted), view_(view),
-      messages_(messages), places_(std::move(places)) {}
+    : link_(link), line_(link, clock), interrupted_(interrupted), view_(view), messages_(messages),
+      places_(std::move(places)) {}
 
 Received DeviceCommands::ReceiveByte() {
     return line_.receive(kReceiveTimeout);
@@ -99,6 +99,22 @@ std::optional<InterruptedWrite> DeviceCommands::standingNote() {
         return std::nullopt;
     }
     return note;
+}
+
+bool DeviceCommands::countAsReset(const InterruptedWrite& note, std::string& reason) {
+    // Recorded before the loader it ran through is forgotten; a program
+    // killed mid-write could record nothing itself.
+    auto write = entry(files::history::kWrite, files::history::kWrite);
+    if (!interrupted_.clear(link_.port().device, reason)) {
+        return false;
+    }
+    write.outcome = files::history::kInterrupted;
+    write.message = "did not finish (begun " +
+                    (note.started.empty() ? "at an unknown time" : note.started) +
+                    "; last cell confirmed: " + DescribeLastConfirmed(note.lastConfirmed) +
+                    "); the unit was reset afterwards";
+    record(std::move(write));
+    return true;
 }
 
 bool DeviceCommands::confirmOtherUnit(const char* title) {
@@ -153,8 +169,7 @@ void DeviceCommands::endProgress() {
 }
 
 files::HistoryEntry DeviceCommands::entry(const char* command, const char* reason) {
-    return places_.records.entry(link_.port(), command, reason,
-                                 booted_->find(link_.port().device));
+    return places_.records.entry(link_.port(), command, reason, booted_->find(link_.port().device));
 }
 
 void DeviceCommands::record(files::HistoryEntry entry) {
@@ -286,7 +301,7 @@ Outcome DeviceCommands::Boot(Loader loader) {
             return Outcome::Cancelled;
         }
         std::string reason;
-        if (!interrupted_.clear(link_.port().device, reason)) {
+        if (!countAsReset(*note, reason)) {
             messages_.show(reason + "\nNothing was sent.", seams::MsgStyle::Critical, kBootTitle);
             return Outcome::Unfinished;
         }
@@ -309,13 +324,13 @@ Outcome DeviceCommands::Boot(Loader loader) {
     view_.setStatusText("Waiting for answer...");
     const BootExchange answer = AwaitReady(line_);
     link_.close();
-    auto boot = places_.records.entry(link_.port(), files::history::kBoot, files::history::kBoot,
-                                      loader);
+    auto boot =
+        places_.records.entry(link_.port(), files::history::kBoot, files::history::kBoot, loader);
     if (answer.end != ExchangeEnd::Done) {
         view_.setStatusText("");
-        messages_.show(NoAnswerText({kBootTitle, link_.port(), answer.end, answer.answer, 0,
-                                     kReceiveTimeout}),
-                       seams::MsgStyle::Critical, kNoTitle);
+        messages_.show(
+            NoAnswerText({kBootTitle, link_.port(), answer.end, answer.answer, 0, kReceiveTimeout}),
+            seams::MsgStyle::Critical, kNoTitle);
         view_.SetDeviceCommandsEnabled(false);
         boot.outcome = HistoryOutcome(FromEnd(answer.end));
         record(boot);
@@ -414,6 +429,7 @@ Outcome DeviceCommands::fullWrite(const DeviceImage& bytes, std::vector<int>& ba
         return Outcome::NotRecorded;
     }
     auto write = entry(files::history::kWrite, plan.reason);
+    write.loader = files::history::kStandardLoader; // its "W" is the standard loader's
     write.writtenFrom = plan.writtenFrom;
     if (readFirst != nullptr && readFirst->before) {
         write.sha256Before = files::Sha256Hex(*readFirst->before);

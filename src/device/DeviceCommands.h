@@ -148,6 +148,10 @@ public:
     // any: none while another program has the port open, whose own write
     // under way the note may be (the port's lock then says busy).
     std::optional<InterruptedWrite> standingNote();
+    // The user has reset the unit on the selected port: the note of its
+    // unfinished write goes, and the history records that write as
+    // interrupted. False, with the reason, when the note cannot be removed.
+    bool countAsReset(const InterruptedWrite& note, std::string& reason);
 
     // The one way a byte is received: the oldest waiting byte, or why none
     // came (kPollLimit empty polls, or a line that failed).

@@ -12,7 +12,8 @@ ExchangeEnd FromMissing(const Received& received) {
                                                            : ExchangeEnd::Silent;
 }
 
-void SendLoader(LoaderLine& line, std::span<const std::uint8_t> table, const StepObserver& sending) {
+void SendLoader(LoaderLine& line, std::span<const std::uint8_t> table,
+                const StepObserver& sending) {
     for (std::size_t i = 1; i <= table.size(); ++i) {
         sending(static_cast<int>(i));
         line.send(table[i - 1]);
@@ -65,7 +66,8 @@ ReadExchange ReadCells(LoaderLine& line, std::chrono::microseconds minimumQuiet,
     return read;
 }
 
-WriteExchange WriteCells(LoaderLine& line, const DeviceImage& bytes, const CellObserver& confirmed) {
+WriteExchange WriteCells(LoaderLine& line, const DeviceImage& bytes,
+                         const CellObserver& confirmed) {
     WriteExchange write;
     // Whatever waits on the line now would pass for the first echo.
     line.link().discardInput();
@@ -83,7 +85,8 @@ WriteExchange WriteCells(LoaderLine& line, const DeviceImage& bytes, const CellO
         // The unit takes the next byte only after this echo: an echo sooner
         // than a cell can be programmed, or a second byte behind it, is not
         // this cell's, and one more byte sent could overrun the unit.
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(line.now() - sentAt);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(line.now() - sentAt);
         if (took < kMinimumCellTime || line.waiting() > 0) {
             write.end = ExchangeEnd::ExtraBytes;
             return write;

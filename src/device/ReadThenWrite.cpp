@@ -132,9 +132,9 @@ ReadThenWriteResult DeviceCommands::ReadThenWrite(const DeviceImage& bytes, Writ
     // Nothing to write changes nothing: no question, and the closing read
     // says so.
     const bool writes = !fast || !result.written.empty();
-    if (writes && !confirm({link_.port(),
-                            fast ? static_cast<int>(result.written.size()) : kImageBytes, fast,
-                            result.copyBefore.file, !plan.keepCopy})) {
+    if (writes &&
+        !confirm({link_.port(), fast ? static_cast<int>(result.written.size()) : kImageBytes, fast,
+                  result.copyBefore.file, !plan.keepCopy})) {
         result.outcome = Outcome::Cancelled;
         return result;
     }
@@ -159,6 +159,7 @@ ReadThenWriteResult DeviceCommands::ReadThenWrite(const DeviceImage& bytes, Writ
 void DeviceCommands::writeCells(const DeviceImage& bytes, const WritePlan& plan,
                                 ReadThenWriteResult& result) {
     auto write = entry(files::history::kWrite, plan.reason);
+    write.loader = files::history::kFastLoader; // only the fast loader takes frames
     write.writtenFrom = plan.writtenFrom;
     write.sha256Before = files::Sha256Hex(*result.before);
     const auto ended = [&](Outcome outcome) {

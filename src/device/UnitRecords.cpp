@@ -13,8 +13,7 @@
 
 namespace device {
 
-UnitRecords::Copy UnitRecords::keepCopy(std::span<const std::uint8_t> bytes,
-                                        const PortName& port) {
+UnitRecords::Copy UnitRecords::keepCopy(std::span<const std::uint8_t> bytes, const PortName& port) {
     if (!keeping()) {
         return {};
     }
