@@ -21,10 +21,6 @@ const std::string kSpeed = kWritingSpeed;
 const auto kDevice = Ramp(256, 0x30);
 const auto kNew = Ramp(256, 0x90);
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 int Count(const std::string& text, const std::string& part) {
     int count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {

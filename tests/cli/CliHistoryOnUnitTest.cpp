@@ -1,6 +1,6 @@
 // What torvenctl's commands leave in the history on the simulated unit, a
 // write that never finished, and restore putting back what a unit held.
-#include "CliRun.h"
+#include "CliUnit.h"
 #include "files/HistoryStore.h"
 #include "files/Sha256.h"
 #include "support/SimProcess.h"
@@ -14,60 +14,19 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 
 namespace {
-const auto kUnit = Ramp(256, 0x30);
-const auto kNew = Ramp(256, 0x90);
-
-std::error_code ignored;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string Text(const std::filesystem::path& file) {
-    if (!std::filesystem::exists(file, ignored)) {
-        return {};
-    }
-    const auto bytes = ReadFile(file);
-    return {bytes.begin(), bytes.end()};
-}
-
-// Polls until the condition holds; false when it never did.
-template <typename Condition> bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+const auto& kUnit = kCliUnit;
+const auto& kNew = kCliNew;
 
 std::string Sha(const std::vector<std::uint8_t>& bytes) {
     return files::Sha256Hex(bytes);
 }
 
-struct Bench {
-    TempFolder folder;
-    std::unique_ptr<SimProcess> sim;
-
-    explicit Bench(std::vector<std::string> options = {"--speed", kWritingSpeed}) {
-        WriteFile(folder / "unit.bin", kUnit);
-        WriteFile(folder / "new.bin", kNew);
-        options.insert(options.end(), {"--image", (folder / "unit.bin").string()});
-        sim = std::make_unique<SimProcess>(folder.path(), options);
-    }
-    std::vector<std::string> words(std::vector<std::string> more) {
-        more.insert(more.begin(), {"--port", sim->device()});
-        return more;
-    }
-    CliResult run(const std::vector<std::string>& more) {
-        return RunCli(folder.path(), words(more));
-    }
+struct Bench : CliUnit {
+    explicit Bench(std::vector<std::string> options = {"--speed", kWritingSpeed})
+        : CliUnit(std::move(options)) {}
     std::vector<files::HistoryEntry> history() {
         return files::ReadHistory(CliBackupFolder(folder.path())).entries;
     }
-    std::string path(const char* name) { return (folder / name).string(); }
 };
 
 // "command (reason) outcome", as a line of the list reads.

@@ -1,7 +1,7 @@
 // A write that does not finish, from torvenctl: the note it leaves, every
 // later command refusing until reset-done, and the signals that must not cut
 // a write short.
-#include "CliRun.h"
+#include "CliUnit.h"
 #include "support/SimProcess.h"
 #include "support/TempFolder.h"
 
@@ -13,59 +13,10 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 
 namespace {
-const auto kUnit = Ramp(256, 0x30);
-const auto kNew = Ramp(256, 0x90);
+const auto& kUnit = kCliUnit;
+const auto& kNew = kCliNew;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string Text(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        return {};
-    }
-    const auto bytes = ReadFile(file);
-    return {bytes.begin(), bytes.end()};
-}
-
-// Polls until the condition holds; false when it never did.
-template <typename Condition> bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-bool FolderIsEmpty(const std::filesystem::path& folder) {
-    std::error_code error;
-    return std::filesystem::is_empty(folder, error) || !std::filesystem::exists(folder);
-}
-
-struct Unit {
-    TempFolder folder;
-    std::unique_ptr<SimProcess> sim;
-
-    explicit Unit(std::vector<std::string> options) {
-        WriteFile(folder / "unit.bin", kUnit);
-        WriteFile(folder / "new.bin", kNew);
-        options.insert(options.end(), {"--image", (folder / "unit.bin").string()});
-        sim = std::make_unique<SimProcess>(folder.path(), options);
-    }
-
-    std::vector<std::string> words(std::vector<std::string> more) {
-        more.insert(more.begin(), {"--port", sim->device()});
-        return more;
-    }
-    CliResult run(const std::vector<std::string>& more) {
-        return RunCli(folder.path(), words(more));
-    }
-    bool noted() { return !FolderIsEmpty(CliNotesFolder(folder.path())); }
-};
+using Unit = CliUnit;
 } // namespace
 
 TEST(TorvenctlInterruptedWrite, EveryCommandOnThePortRefusesUntilResetDone) {
@@ -210,9 +161,9 @@ TEST(TorvenctlInterruptedWrite, AReplacedAdapterUnderAnotherNodeIsStillRefused) 
     EXPECT_EQ(replugged.sim->eeprom(), kUnit) << "nothing reached the unit";
 
     // Told it is another unit, the call goes on.
-    const auto told = RunCli(unit.folder.path(), {"--port", replugged.sim->device(),
-                                                  "--different-unit", "boot", "read",
-                                                  (unit.folder / "a.bin").string()});
+    const auto told =
+        RunCli(unit.folder.path(), {"--port", replugged.sim->device(), "--different-unit", "boot",
+                                    "read", (unit.folder / "a.bin").string()});
     EXPECT_EQ(told.status, 0) << told.err;
     EXPECT_EQ(ReadFile(unit.folder / "a.bin"), kUnit);
 }

@@ -7,18 +7,30 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace testing_support {
 
-namespace {
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 std::string Text(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return {};
+    }
     const auto bytes = ReadFile(file);
     return {bytes.begin(), bytes.end()};
 }
-} // namespace
+
+bool FolderIsEmpty(const std::filesystem::path& folder) {
+    std::error_code error;
+    return !std::filesystem::exists(folder, error) || std::filesystem::is_empty(folder, error);
+}
 
 std::filesystem::path CliBackupFolder(const std::filesystem::path& folder) {
     return folder / "data" / "torven-programmer" / "backups";

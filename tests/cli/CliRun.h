@@ -39,6 +39,13 @@ private:
     int pid_ = -1;
 };
 
+// Small helpers of the tests that watch a running torvenctl.
+bool Contains(const std::string& text, const std::string& part);
+// A file's content; empty when it is not there (yet).
+std::string Text(const std::filesystem::path& file);
+// True for a folder that is empty or not there.
+bool FolderIsEmpty(const std::filesystem::path& folder);
+
 // Where RunCli's interrupted-write notes go for that folder.
 std::filesystem::path CliNotesFolder(const std::filesystem::path& folder);
 

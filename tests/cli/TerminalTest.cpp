@@ -42,8 +42,7 @@ TEST(TerminalView, OnATerminalDrawsOneBarRedrawnInPlace) {
                                std::string(24, '.') + "] 1/4" + clear + "\r" + label + " [" +
                                std::string(16, '#') + std::string(16, '.') + "] 2/4" + clear +
                                "\r" + label + " [" + std::string(24, '#') + std::string(8, '.') +
-                               "] 3/4" + clear + "\r" +
-                               label + " [" + bar + "] 4/4" + clear + "\n")
+                               "] 3/4" + clear + "\r" + label + " [" + bar + "] 4/4" + clear + "\n")
         << "the reset to 0 keeps the finished bar; the next output starts a new line";
     EXPECT_EQ(s.out.str(), "Reading is finished\n");
 }

@@ -45,7 +45,8 @@ TEST(WindowBackup, TheWindowsReadIsKeptAndTheCommandLineWritesItBack) {
     const auto unit = Ramp(256, 0xA0);
     WriteFile(folder / "device.bin", unit);
     WriteFile(folder / "blank.bin", std::vector<std::uint8_t>(256, 0x00));
-    SimProcess sim(folder.path(), {"--speed", kWritingSpeed, "--image", (folder / "device.bin").string()});
+    SimProcess sim(folder.path(),
+                   {"--speed", kWritingSpeed, "--image", (folder / "device.bin").string()});
 
     WindowOnLine window(sim.device(), folder / "polo.tmp");
     window.form->cmdBoot_Click();
