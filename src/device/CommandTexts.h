@@ -30,9 +30,9 @@ std::string AddressList(const std::vector<int>& offsets);
 struct NoAnswer {
     const char* command;
     const PortName& port;
-    ExchangeEnd why;              // Silent, LineFailed or WrongAnswer
-    std::uint8_t answer = 0;      // WrongAnswer: the byte that came
-    int received = 0;             // bytes or cells answered before it stopped
+    ExchangeEnd why;         // Silent, LineFailed or WrongAnswer
+    std::uint8_t answer = 0; // WrongAnswer: the byte that came
+    int received = 0;        // bytes or cells answered before it stopped
     std::chrono::microseconds waited{};
 };
 std::string NoAnswerText(const NoAnswer& what);
@@ -42,9 +42,9 @@ std::string NoAnswerText(const NoAnswer& what);
 struct WriteIntent {
     const PortName& port;
     int cells = 256;
-    bool framed = false;                // the fast loader's frames
-    std::filesystem::path backup;       // empty: none was kept
-    bool backupRefused = false;         // the user asked for none
+    bool framed = false;          // the fast loader's frames
+    std::filesystem::path backup; // empty: none was kept
+    bool backupRefused = false;   // the user asked for none
 };
 std::string ConfirmationText(const WriteIntent& intent);
 
@@ -57,12 +57,12 @@ std::chrono::seconds ExpectedWriteTime(int cells, bool framed);
 // unit's content before and after was kept, and what to do about cells that
 // did not program.
 struct WriteOutcome {
-    std::vector<int> badOffsets;       // differing from the image at the end, ascending
-    bool cellByCell = false;           // the fast loader wrote single cells
-    std::vector<int> written;          // cellByCell: the cells written
-    std::vector<int> changedUnwritten; // cellByCell: differing although not written
-    std::filesystem::path backupBefore;
-    std::filesystem::path backupAfter;
+    std::vector<int> badOffsets{};       // differing from the image at the end, ascending
+    bool cellByCell = false;             // the fast loader wrote single cells
+    std::vector<int> written{};          // cellByCell: the cells written
+    std::vector<int> changedUnwritten{}; // cellByCell: differing although not written
+    std::filesystem::path backupBefore{};
+    std::filesystem::path backupAfter{};
 };
 std::string WriteReportText(const WriteOutcome& outcome);
 

@@ -96,7 +96,8 @@ struct WritePlan {
     bool everyCell = false;           // Fast: all 256 cells, not only those that differ
     bool keepCopy = true;             // keep what the unit held before (else none is kept)
     const char* reason = files::history::kWrite;
-    std::optional<files::NamedFile> writtenFrom = std::nullopt; // the image file the bytes come from
+    std::optional<files::NamedFile> writtenFrom =
+        std::nullopt; // the image file the bytes come from
 };
 
 // A write that read the unit first: the full Write's exchange, or the fast

@@ -189,12 +189,8 @@ InterruptedWriteFolder::InterruptedWriteFolder(std::filesystem::path folder, Por
                                                std::filesystem::path byIdFolder)
     : folder_(std::move(folder)), ports_(ports), byIdFolder_(std::move(byIdFolder)) {}
 
-InterruptedWriteFolder::~InterruptedWriteFolder() {
-    // A write still under way keeps its note: that is the point of it.
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+// A write still under way keeps its note: that is the point of it.
+InterruptedWriteFolder::~InterruptedWriteFolder() = default;
 
 std::filesystem::path InterruptedWriteFolder::noteFile(const std::string& device) const {
     return folder_ / PortFileName(device);
@@ -276,10 +272,7 @@ std::vector<InterruptedWrite> InterruptedWriteFolder::others(const std::string& 
 }
 
 bool InterruptedWriteFolder::begin(const std::string& device, std::string& reason) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
     if (folder_.empty()) {
         reason = "Cannot note the write under way: neither XDG_STATE_HOME nor HOME names a folder";
         return false;
@@ -300,40 +293,38 @@ bool InterruptedWriteFolder::begin(const std::string& device, std::string& reaso
     note.started = UtcNow();
     note.lastConfirmed = kNoneConfirmed;
     current_ = noteFile(device);
-    const int fd =
-        ::open(current_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    image::FileDescriptor fd(
+        ::open(current_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.valid()) {
         reason = Failure("create", current_, errno);
         return false;
     }
     const std::string text = NoteText(note);
     // The note must outlive a power cut as well as a kill.
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+    if (!WriteAll(fd.get(), text) || ::fsync(fd.get()) != 0) {
         reason = Failure("write", current_, errno);
-        ::close(fd);
+        fd.reset();
         ::unlink(current_.c_str());
         return false;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     lastField_ = static_cast<off_t>(text.size() - kLastWidth - 1);
     return true;
 }
 
 void InterruptedWriteFolder::confirmed(int offset) {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         return;
     }
     // One small write in place per cell. Not worth a failure of its own: the
     // note stands either way, only the last offset it names would be older.
     const std::string field = LastField(offset);
-    [[maybe_unused]] const auto ignored = ::pwrite(fd_, field.data(), field.size(), lastField_);
+    [[maybe_unused]] const auto ignored =
+        ::pwrite(fd_.get(), field.data(), field.size(), lastField_);
 }
 
 bool InterruptedWriteFolder::finished(std::string& reason) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
     if (current_.empty()) {
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "device/InterruptedWrites.h"
 #include "device/PortList.h"
+#include "image/FileDescriptor.h"
 
 #include <filesystem>
 #include <sys/types.h>
@@ -66,7 +67,7 @@ private:
     PortList* ports_;
     std::filesystem::path byIdFolder_;
     std::filesystem::path current_; // the note of the write under way
-    int fd_ = -1;
+    image::FileDescriptor fd_;
     off_t lastField_ = 0; // where in it the last confirmed offset stands
 };
 

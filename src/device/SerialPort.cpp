@@ -37,8 +37,9 @@ bool SerialPort::lockDevice(std::string& reason) {
     // Opening a terminal device for the lock alone changes nothing on the
     // line: no settings, no flush.
     const std::string location = SystemLocation(port_.device);
-    const int fd = ::open(location.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    image::FileDescriptor fd(
+        ::open(location.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
         reason = WhyPortCannotOpen(errno, location);
         if (location != port_.device) {
             reason = "the name means " + location + ", and " + reason;
@@ -46,26 +47,20 @@ bool SerialPort::lockDevice(std::string& reason) {
         return false;
     }
     // A file, a FIFO or /dev/null would take the bytes and answer nothing.
-    if (::isatty(fd) == 0) {
-        reason = NotASerialDevice(fd);
-        ::close(fd);
+    if (::isatty(fd.get()) == 0) {
+        reason = NotASerialDevice(fd.get());
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        reason = WhyPortCannotOpen(error, port_.device);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        reason = WhyPortCannotOpen(errno, port_.device);
         return false;
     }
-    lockFd_ = fd;
+    lockFd_ = std::move(fd);
     return true;
 }
 
 void SerialPort::unlockDevice() {
-    if (lockFd_ >= 0) {
-        ::close(lockFd_); // releases the lock
-        lockFd_ = -1;
-    }
+    lockFd_.reset(); // releases the lock
 }
 
 bool SerialPort::inUseElsewhere() {

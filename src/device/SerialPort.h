@@ -2,6 +2,7 @@
 
 #include "device/LowLatency.h"
 #include "device/SerialLink.h"
+#include "image/FileDescriptor.h"
 
 #include <QSerialPort>
 
@@ -50,7 +51,7 @@ private:
     PortName port_;
     QSerialPort serial_;
     LowLatency lowLatency_;
-    int lockFd_ = -1;
+    image::FileDescriptor lockFd_;
     bool failed_ = false;
 };
 

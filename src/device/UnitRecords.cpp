@@ -4,6 +4,7 @@
 #include "files/HistoryStore.h"
 #include "files/PruneBackups.h"
 #include "files/ReadBackup.h"
+#include "image/FileDescriptor.h"
 #include "image/FileError.h"
 
 #include <cerrno>
@@ -33,11 +34,11 @@ std::string UnitRecords::whyNoHistory() {
     const auto file = files::HistoryFile(folder_);
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const image::FileDescriptor fd(
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd.valid()) {
         return "Cannot open " + file.string() + ": " + std::strerror(errno);
     }
-    ::close(fd);
     return {};
 }
 

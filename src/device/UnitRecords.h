@@ -29,7 +29,7 @@ public:
     struct Copy {
         std::filesystem::path file; // where it was kept
         std::string sha256;
-        std::string error;          // why it was not: the file and the system's reason
+        std::string error; // why it was not: the file and the system's reason
     };
     // Keeps the unit's content as a backup of its own.
     Copy keepCopy(std::span<const std::uint8_t> bytes, const PortName& port);

@@ -53,29 +53,25 @@ HistoryJournal::HistoryJournal(std::filesystem::path file) : file_(std::move(fil
     if (error) {
         throw image::FileError("create", file_.parent_path(), error.value());
     }
-    fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    fd_.reset(::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    if (!fd_.valid()) {
         throw image::FileError("open", file_, errno);
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
-            const int reason = errno;
-            ::close(fd_);
-            throw image::FileError("lock", file_, reason);
+            throw image::FileError("lock", file_, errno);
         }
     }
 }
 
-HistoryJournal::~HistoryJournal() {
-    // Closing the file lets go of its lock.
-    ::close(fd_);
-}
+// Closing the file lets go of its lock.
+HistoryJournal::~HistoryJournal() = default;
 
 std::string HistoryJournal::readFrom(off_t start) const {
-    const off_t size = SizeOf(fd_, file_);
+    const off_t size = SizeOf(fd_.get(), file_);
     std::string text(static_cast<std::size_t>(size - start), '\0');
     const image::Transfer read = image::ReadFully(
-        fd_, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), start);
+        fd_.get(), std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), start);
     if (read.error != 0) {
         throw image::FileError("read", file_, read.error);
     }
@@ -84,7 +80,7 @@ std::string HistoryJournal::readFrom(off_t start) const {
 }
 
 std::string HistoryJournal::nextId() const {
-    const off_t size = SizeOf(fd_, file_);
+    const off_t size = SizeOf(fd_.get(), file_);
     const off_t start = std::max<off_t>(0, size - kTailBytes);
     std::string tail = readFrom(start);
     if (start > 0) {
@@ -102,9 +98,9 @@ std::string HistoryJournal::nextId() const {
 }
 
 void HistoryJournal::append(const std::string& line) {
-    const off_t size = SizeOf(fd_, file_);
+    const off_t size = SizeOf(fd_.get(), file_);
     char last = '\n';
-    if (size > 0 && ::pread(fd_, &last, 1, size - 1) != 1) {
+    if (size > 0 && ::pread(fd_.get(), &last, 1, size - 1) != 1) {
         throw image::FileError("read", file_, errno);
     }
     std::string text;
@@ -118,7 +114,7 @@ void HistoryJournal::append(const std::string& line) {
     // it; the lock keeps every other writer away until it is done.
     ssize_t written;
     do {
-        written = ::write(fd_, text.data(), text.size());
+        written = ::write(fd_.get(), text.data(), text.size());
     } while (written < 0 && errno == EINTR);
     int error = written < 0 ? errno : 0;
     if (written >= 0 && static_cast<std::size_t>(written) < text.size()) {
@@ -126,18 +122,18 @@ void HistoryJournal::append(const std::string& line) {
         // gives the system's reason, or ends the line when the cut was a
         // passing one (the lock still keeps other writers out).
         const std::size_t rest = text.size() - static_cast<std::size_t>(written);
-        const ssize_t again = ::write(fd_, text.data() + written, rest);
+        const ssize_t again = ::write(fd_.get(), text.data() + written, rest);
         if (again < 0 || static_cast<std::size_t>(again) != rest) {
             error = again < 0 ? errno : ENOSPC;
         }
     }
-    if (error == 0 && ::fdatasync(fd_) != 0) {
+    if (error == 0 && ::fdatasync(fd_.get()) != 0) {
         error = errno;
     }
     if (error != 0) {
         // Part of a line is no entry and would run into the next one; nobody
         // else has appended meanwhile, as the lock is still held.
-        (void)::ftruncate(fd_, size);
+        (void)::ftruncate(fd_.get(), size);
         throw image::FileError("write", file_, error);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/FileDescriptor.h"
+
 #include <filesystem>
 #include <string>
 
@@ -28,7 +30,7 @@ private:
     std::string readFrom(off_t start) const;
 
     std::filesystem::path file_;
-    int fd_ = -1;
+    image::FileDescriptor fd_;
 };
 
 } // namespace files

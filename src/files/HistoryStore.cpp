@@ -5,6 +5,7 @@
 #include "files/HistoryTime.h"
 #include "files/Sha256.h"
 #include "files/TextFile.h"
+#include "image/FileDescriptor.h"
 #include "image/FileError.h"
 #include "image/FullTransfer.h"
 
@@ -145,23 +146,20 @@ std::vector<std::uint8_t> EntryImage(const std::filesystem::path& backupFolder,
                                    entry.backup->name);
     }
     const auto file = backupFolder / entry.backup->name;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
+    const image::FileDescriptor fd(
+        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid()) {
         throw image::FileError("open", file, errno);
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw image::FileError("open", file, error);
+    if (::fstat(fd.get(), &info) != 0) {
+        throw image::FileError("open", file, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
         throw image::FileError("open", file, "not a regular file");
     }
     std::vector<std::uint8_t> bytes(kImageSize + 1);
-    const image::Transfer read = image::ReadFully(fd, bytes);
-    ::close(fd);
+    const image::Transfer read = image::ReadFully(fd.get(), bytes);
     if (read.error != 0) {
         throw image::FileError("read", file, read.error);
     }

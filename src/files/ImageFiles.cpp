@@ -3,6 +3,7 @@
 #include "files/RecordDecoder.h"
 #include "files/RecordEncoder.h"
 #include "files/RecordError.h"
+#include "image/FileDescriptor.h"
 #include "image/FileError.h"
 #include "image/FullTransfer.h"
 #include "image/WorkImage.h"
@@ -41,11 +42,6 @@ std::string NotRegular(mode_t mode) {
     return "not a regular file (" + KindOf(mode) + ")";
 }
 
-struct ClosedAtEnd {
-    int fd;
-    ~ClosedAtEnd() { ::close(fd); }
-};
-
 std::string FormatName(ImageFormat format) {
     return format == ImageFormat::IntelHex ? "Intel HEX" : "S-records";
 }
@@ -62,11 +58,11 @@ ImageFile ReadImageFile(const std::filesystem::path& path) {
         throw image::FileError("open", path, "it is " + NotRegular(info.st_mode));
     }
     // O_NONBLOCK and the second look cover whatever took the name since.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const image::FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!opened.valid()) {
         throw image::FileError("open", path, errno);
     }
-    const ClosedAtEnd closer{fd};
+    const int fd = opened.get();
     if (::fstat(fd, &info) != 0) {
         throw image::FileError("open", path, errno);
     }
@@ -173,16 +169,14 @@ public:
         // Not built from the target's name: that may already be as long as a
         // name can be.
         pending_ = (folder / kPendingName).string();
-        fd_ = ::mkstemp(pending_.data());
-        if (fd_ < 0) {
+        fd_.reset(::mkstemp(pending_.data()));
+        if (!fd_.valid()) {
             pending_.clear();
             fail(errno);
         }
     }
     ~Replacement() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+        fd_.reset();
         if (!pending_.empty()) {
             ::unlink(pending_.c_str());
         }
@@ -191,7 +185,8 @@ public:
     Replacement& operator=(const Replacement&) = delete;
 
     void write(std::span<const std::uint8_t> bytes) {
-        if (const image::Transfer written = image::WriteFully(fd_, bytes); written.error != 0) {
+        if (const image::Transfer written = image::WriteFully(fd_.get(), bytes);
+            written.error != 0) {
             fail(written.error);
         }
     }
@@ -207,13 +202,11 @@ public:
             ::umask(mask);
             mode = 0666 & ~mask;
         }
-        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+        if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0) {
             fail(errno);
         }
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            fail(errno);
+        if (const int error = fd_.close(); error != 0) {
+            fail(error);
         }
         if (::rename(pending_.c_str(), target_.c_str()) != 0) {
             fail(errno);
@@ -227,7 +220,7 @@ private:
     std::filesystem::path path_;
     std::filesystem::path target_;
     std::string pending_;
-    int fd_ = -1;
+    image::FileDescriptor fd_;
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "files/ReadBackup.h"
 
 #include "files/Sha256.h"
+#include "image/FileDescriptor.h"
 #include "image/FileError.h"
 #include "image/FullTransfer.h"
 #include "image/UserFolders.h"
@@ -92,27 +93,27 @@ std::filesystem::path CreateBackupFile(const std::filesystem::path& folder, cons
     for (int attempt = 1; attempt <= kMaxSameStamp; ++attempt) {
         const std::string suffix = attempt == 1 ? "" : "-" + std::to_string(attempt);
         const auto file = folder / ("read-" + stamp.forName + suffix + ".bin");
-        const int fd =
-            ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        image::FileDescriptor fd(
+            ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd.valid()) {
             if (errno == EEXIST) {
                 continue;
             }
             throw image::FileError("create", file, errno);
         }
         try {
-            WriteAll(fd, bytes.data(), bytes.size(), file);
-            if (::fsync(fd) != 0) {
+            WriteAll(fd.get(), bytes.data(), bytes.size(), file);
+            if (::fsync(fd.get()) != 0) {
                 throw image::FileError("write", file, errno);
+            }
+            if (const int error = fd.close(); error != 0) {
+                throw image::FileError("write", file, error);
             }
         } catch (...) {
             // Half a backup is no backup; the name goes back to the next try.
-            ::close(fd);
+            fd.reset();
             ::unlink(file.c_str());
             throw;
-        }
-        if (::close(fd) != 0) {
-            throw image::FileError("write", file, errno);
         }
         return file;
     }
@@ -122,10 +123,12 @@ std::filesystem::path CreateBackupFile(const std::filesystem::path& folder, cons
 
 void AppendIndexLine(const std::filesystem::path& folder, const std::string& line) {
     const auto index = folder / kBackupIndexName;
-    const int fd = ::open(index.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    image::FileDescriptor opened(
+        ::open(index.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    if (!opened.valid()) {
         throw image::FileError("open", index, errno);
     }
+    const int fd = opened.get();
     // One write per line: with O_APPEND two programs' lines never interleave.
     const std::string text = line + "\n";
     const image::Transfer written = image::WriteFully(
@@ -140,11 +143,10 @@ void AppendIndexLine(const std::filesystem::path& folder, const std::string& lin
             info.st_size == end) {
             (void)::ftruncate(fd, end - static_cast<off_t>(done));
         }
-        ::close(fd);
         throw image::FileError("write", index, error);
     }
-    if (::close(fd) != 0) {
-        throw image::FileError("write", index, errno);
+    if (const int error = opened.close(); error != 0) {
+        throw image::FileError("write", index, error);
     }
 }
 } // namespace

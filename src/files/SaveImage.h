@@ -20,6 +20,7 @@ inline constexpr const char* kSaveTitle = "Save as";
 void SaveImage(FileDialog& dialog, image::WorkImage& work, seams::MessageBox& messages);
 // The same for 256 bytes that are not the working image (a backup from the
 // history).
-void SaveBytes(FileDialog& dialog, std::span<const std::uint8_t> bytes, seams::MessageBox& messages);
+void SaveBytes(FileDialog& dialog, std::span<const std::uint8_t> bytes,
+               seams::MessageBox& messages);
 
 } // namespace files

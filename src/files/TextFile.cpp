@@ -1,5 +1,6 @@
 #include "files/TextFile.h"
 
+#include "image/FileDescriptor.h"
 #include "image/FileError.h"
 
 #include <cerrno>
@@ -9,7 +10,8 @@
 namespace files {
 
 std::vector<std::string> ReadTextLines(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const image::FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = opened.get();
     if (fd < 0) {
         if (errno == ENOENT) {
             return {};
@@ -24,16 +26,13 @@ std::vector<std::string> ReadTextLines(const std::filesystem::path& file) {
             continue;
         }
         if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw image::FileError("read", file, error);
+            throw image::FileError("read", file, errno);
         }
         if (count == 0) {
             break;
         }
         text.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(fd);
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
