@@ -1,7 +1,8 @@
-// The device commands' cases, each run twice: against a scripted unit and
-// against the simulated microcontroller running the real loader. Both must
-// give the user the same sequence of steps, the same outcome and leave the
-// unit's EEPROM the same.
+// The device commands' cases, each run three times: against a scripted unit,
+// against the simulated microcontroller running the real loader, and against
+// that microcontroller as a program of its own on a pseudo-terminal behind
+// the product's serial class, in real time. All must give the user the same
+// sequence of steps, the same outcome and leave the unit's EEPROM the same.
 #include "device/BootLoaderImage.h"
 #include "device/DeviceCommands.h"
 #include "device/FastLoader.h"
@@ -14,6 +15,7 @@
 #include "support/TempFolder.h"
 #include "support/UnitOnLine.h"
 
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -486,6 +488,31 @@ std::vector<Case> Cases() {
 }
 
 using Param = std::tuple<Backend, Case>;
+
+constexpr std::array kBackends = {Backend::Scripted, Backend::Simulated, Backend::SerialPort};
+
+// The stray byte of this case follows the tenth echo by one character time.
+// The in-process lines hand the echo over as it ends and then wait for the
+// PC, so the eleventh byte has gone out when the stray one comes, and the
+// write stops at that cell. On a real line the PC turns round when the
+// operating system runs it: at the tests' speed a character takes 42 us, the
+// echo and the stray byte were found waiting together, and the write stopped
+// one cell sooner, as it does behind a USB adapter that hands both over in
+// one packet. Both endings are safe; which one comes is a race, so the case
+// keeps to the lines that fix the timing.
+const std::set<std::string> kOnlyInVirtualTime = {"WriteStopsWhenAStrayByteComesForAnEcho"};
+
+std::vector<Param> EveryCaseOnEveryLine() {
+    std::vector<Param> params;
+    for (const Backend backend : kBackends) {
+        for (const Case& c : Cases()) {
+            if (backend != Backend::SerialPort || kOnlyInVirtualTime.count(c.name) == 0) {
+                params.emplace_back(backend, c);
+            }
+        }
+    }
+    return params;
+}
 } // namespace
 
 class DeviceCommandCases : public testing::TestWithParam<Param> {};
@@ -562,9 +589,7 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
     EXPECT_EQ(unit->eeprom(), c.eepromAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeviceCommandCases,
-                         testing::Combine(testing::Values(Backend::Scripted, Backend::Simulated),
-                                          testing::ValuesIn(Cases())),
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceCommandCases, testing::ValuesIn(EveryCaseOnEveryLine()),
                          [](const auto& info) {
                              return std::get<1>(info.param).name + std::string("On") +
                                     BackendName(std::get<0>(info.param));
@@ -628,7 +653,7 @@ TEST(DeviceCommandsOnTheSimulatedUnit, ASecondReadWhileTheFirstOnesBytesStillArr
 }
 
 TEST(DeviceCommandsOnEitherLine, AWriteWhoseBackupCannotBeKeptWritesNothing) {
-    for (const Backend backend : {Backend::Scripted, Backend::Simulated}) {
+    for (const Backend backend : kBackends) {
         for (const auto loader : {device::Loader::Standard, device::Loader::Fast}) {
             TempFolder folder;
             std::vector<std::string> log;
@@ -639,8 +664,8 @@ TEST(DeviceCommandsOnEitherLine, AWriteWhoseBackupCannotBeKeptWritesNothing) {
             WriteFile(folder / "data", {});
             device::DeviceCommands commands(
                 unit->link(), unit->clock(), interrupted, window, window,
-                device::CommandPlaces{nullptr, device::UnitRecords(folder / "data" / "backups",
-                                                                   "window")});
+                device::CommandPlaces{nullptr,
+                                      device::UnitRecords(folder / "data" / "backups", "window")});
             device::DeviceImage image;
             const auto changed = WithChanges(kFourChanges);
             std::copy(changed.begin(), changed.end(), image.begin());

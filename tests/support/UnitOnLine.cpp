@@ -4,6 +4,7 @@
 #include "device/FastLoader.h"
 #include "support/ScriptedLink.h"
 #include "support/SimulatedLink.h"
+#include "support/UnitOnSerialPort.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -167,14 +168,11 @@ sim::McuConfig ConfigFor(const UnitSetup& setup) {
                 config.eeprom.begin());
     config.faults.noBootstrap = setup.noBootstrap;
     config.faults.line.firstAnswer = setup.firstAnswer;
-    // The simulator counts every byte since power-on: a booted unit has sent
-    // its ready byte already.
-    const std::uint64_t before = setup.booted ? 1 : 0;
     if (setup.silentAfter) {
-        config.faults.line.silentAfterBytes = *setup.silentAfter + before;
+        config.faults.line.silentAfterBytes = SincePowerOn(setup, *setup.silentAfter);
     }
     if (setup.hangUpAfter) {
-        config.faults.line.hangUpAfterBytes = *setup.hangUpAfter + before;
+        config.faults.line.hangUpAfterBytes = SincePowerOn(setup, *setup.hangUpAfter);
     }
     config.faults.line.noiseEveryBytes = setup.noiseEvery;
     for (int cell : setup.stuckCells) {
@@ -217,16 +215,33 @@ private:
 };
 } // namespace
 
+std::uint64_t SincePowerOn(const UnitSetup& setup, std::uint64_t count) {
+    return count + (setup.booted ? 1 : 0);
+}
+
 std::unique_ptr<UnitOnLine> MakeUnitOnLine(Backend backend, const UnitSetup& setup,
                                            std::vector<std::string>& log) {
-    if (backend == Backend::Scripted) {
+    switch (backend) {
+    case Backend::Scripted:
         return std::make_unique<ScriptedUnit>(setup, log);
+    case Backend::Simulated:
+        return std::make_unique<SimulatedUnit>(setup, log);
+    case Backend::SerialPort:
+        return MakeUnitOnSerialPort(setup, log);
     }
-    return std::make_unique<SimulatedUnit>(setup, log);
+    throw std::invalid_argument("no such back end");
 }
 
 std::string BackendName(Backend backend) {
-    return backend == Backend::Scripted ? "Scripted" : "Simulated";
+    switch (backend) {
+    case Backend::Scripted:
+        return "Scripted";
+    case Backend::Simulated:
+        return "Simulated";
+    case Backend::SerialPort:
+        return "SerialPort";
+    }
+    return "?";
 }
 
 } // namespace testing_support

@@ -28,9 +28,14 @@ struct UnitSetup {
     std::set<int> stuckCells;                 // never erase nor program
 };
 
-enum class Backend { Scripted, Simulated };
+// A count of the bytes the unit sends after its boot, as the simulator counts
+// them: from power-on, so a booted unit's ready byte is one of them.
+std::uint64_t SincePowerOn(const UnitSetup& setup, std::uint64_t count);
 
-// A line with the unit on its far end, in virtual time.
+enum class Backend { Scripted, Simulated, SerialPort };
+
+// A line with the unit on its far end, and the clock the commands wait by:
+// virtual time on the in-process lines, the steady clock on a real one.
 class UnitOnLine {
 public:
     virtual ~UnitOnLine() = default;
@@ -40,9 +45,11 @@ public:
     virtual std::vector<std::uint8_t> eeprom() = 0;
 };
 
-// The same unit as a script of the loader's behaviour (Scripted), or as the
-// simulated microcontroller running the real loader (Simulated). Port open,
-// close and every byte sent go into `log`; a booted unit's Boot is not logged.
+// The same unit as a script of the loader's behaviour (Scripted), as the
+// simulated microcontroller running the real loader (Simulated), or as that
+// microcontroller in a program of its own on a pseudo-terminal, behind the
+// product's serial class, in real time (SerialPort). Port open, close and
+// every byte sent go into `log`; a booted unit's Boot is not logged.
 std::unique_ptr<UnitOnLine> MakeUnitOnLine(Backend backend, const UnitSetup& setup,
                                            std::vector<std::string>& log);
 
