@@ -88,7 +88,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption prune(QStringLiteral("prune"));
     const QCommandLineOption against(QStringLiteral("against"), {}, QStringLiteral("FILE"));
-    parser.addOptions({port, yes, noBackup, twice, fast, everyCell, differentUnit, last, json, prune, against,
+    parser.addOptions({port, yes, noBackup, twice, fast, everyCell, differentUnit, last, json,
+                       prune, against,
                        QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}),
                        QCommandLineOption(QStringLiteral("version"))});
     const QStringList words = ParserWords(arguments);
@@ -130,7 +131,8 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
     const VerbSpelling* awaiting = nullptr;
     for (const QString& positional : parser.positionalArguments()) {
         const std::string word = Bytes(positional);
-        if (awaiting != nullptr && (awaiting->verb == Verb::Show || awaiting->verb == Verb::Restore)) {
+        if (awaiting != nullptr &&
+            (awaiting->verb == Verb::Show || awaiting->verb == Verb::Restore)) {
             result.steps.push_back({awaiting->verb, {}, word});
             awaiting = nullptr;
         } else if (awaiting != nullptr) {

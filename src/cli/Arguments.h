@@ -19,12 +19,12 @@ struct Step {
 struct Arguments {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
-    std::string port;      // empty: the device COM1 maps to
-    bool yes = false;      // write without asking "Are you sure?"
-    bool noBackup = false; // write without keeping the device's content first
-    bool fast = false;     // boot sends the fast loader; write expects it
+    std::string port;       // empty: the device COM1 maps to
+    bool yes = false;       // write without asking "Are you sure?"
+    bool noBackup = false;  // write without keeping the device's content first
+    bool fast = false;      // boot sends the fast loader; write expects it
     bool everyCell = false; // a fast write writes all 256 cells, not only those that differ
-    bool twice = false;    // read and verify read the device two times
+    bool twice = false;     // read and verify read the device two times
     // Notes of unfinished writes on other ports are of other units.
     bool differentUnit = false;
 

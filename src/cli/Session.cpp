@@ -208,7 +208,7 @@ ExitStatus Session::listPorts() {
     // One block a port, set apart by a blank line.
     for (std::size_t i = 0; i < ports.size(); ++i) {
         console_.out() << (i == 0 ? "" : "\n")
-                       << PortReport(ports[i], LinksTo(portLinks_, ports[i].device));
+                       << PortReport(ports[i], device::LinksTo(portLinks_, ports[i].device));
     }
     console_.out() << std::flush;
     return ExitStatus::Ok;

@@ -4,13 +4,13 @@
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/NotesHoldingSignals.h"
-#include "cli/PortLinks.h"
 #include "cli/TerminalMessages.h"
 #include "cli/TerminalView.h"
 #include "device/BootedLoaders.h"
 #include "device/Clock.h"
 #include "device/DeviceCommands.h"
 #include "device/InterruptedWrites.h"
+#include "device/PortIdentity.h"
 #include "device/PortList.h"
 #include "device/SerialLink.h"
 
@@ -41,7 +41,7 @@ struct SessionPlaces {
     // Which loader each port's unit was booted with, shared with the window.
     device::BootedLoaders& booted;
     // The names that stay the same for an adapter plugged in again.
-    std::filesystem::path portLinks = kSerialByIdFolder;
+    std::filesystem::path portLinks = device::kSerialByIdFolder;
 };
 
 // One call of the program: its steps, in order, over the device commands the

@@ -107,13 +107,6 @@ std::string PortFileName(const std::string& device) {
     return name;
 }
 
-std::string CanonicalDevice(const std::string& device) {
-    const std::string location = SystemLocation(device);
-    std::error_code error;
-    const auto resolved = std::filesystem::canonical(location, error);
-    return error ? location : resolved.string();
-}
-
 std::filesystem::path InterruptedWritesFolderFor(const char* xdgStateHome, const char* home) {
     return image::UserFolderFor(image::UserData::State, xdgStateHome, home, kNotesFolder);
 }
@@ -194,34 +187,6 @@ InterruptedWriteFolder::~InterruptedWriteFolder() = default;
 
 std::filesystem::path InterruptedWriteFolder::noteFile(const std::string& device) const {
     return folder_ / PortFileName(device);
-}
-
-PortIdentity IdentifyPort(const std::string& device, PortList* ports,
-                          const std::filesystem::path& byIdFolder) {
-    PortIdentity port;
-    port.device = CanonicalDevice(device);
-    port.chosenName = SystemLocation(device);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(byIdFolder, error)) {
-        if (CanonicalDevice(entry.path().string()) == port.device) {
-            port.byId.push_back(entry.path().string());
-        }
-    }
-    std::sort(port.byId.begin(), port.byId.end());
-    if (ports != nullptr) {
-        for (const PortInfo& info : ports->ports()) {
-            if (CanonicalDevice(info.device) != port.device) {
-                continue;
-            }
-            port.serialNumber = info.serialNumber;
-            if (info.vendorId && info.productId) {
-                char id[16];
-                std::snprintf(id, sizeof id, "%04x:%04x", *info.vendorId, *info.productId);
-                port.usbId = id;
-            }
-        }
-    }
-    return port;
 }
 
 PortIdentity InterruptedWriteFolder::identify(const std::string& device) {

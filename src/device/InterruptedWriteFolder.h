@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/InterruptedWrites.h"
+#include "device/PortIdentity.h"
 #include "device/PortList.h"
 #include "image/FileDescriptor.h"
 
@@ -8,23 +9,6 @@
 #include <sys/types.h>
 
 namespace device {
-
-// What identifies a port beyond its device node, which an adapter plugged in
-// again may not get back.
-inline constexpr const char* kSerialByIdFolder = "/dev/serial/by-id";
-
-struct PortIdentity {
-    std::string device;            // links resolved
-    std::string chosenName;        // the name as given, "ttyUSB0" meaning /dev/ttyUSB0
-    std::vector<std::string> byId; // the by-id links that lead to the device now
-    std::string serialNumber;      // the USB adapter's, where the system gives it
-    std::string usbId;             // "0403:6001"
-};
-
-// What identifies the port now: `ports` tells adapters' serial numbers (none
-// when null), `byIdFolder` is where the system keeps the ports' stable names.
-PortIdentity IdentifyPort(const std::string& device, PortList* ports,
-                          const std::filesystem::path& byIdFolder = kSerialByIdFolder);
 
 // Interrupted-write notes as files, one per write, in the user's state
 // folder, so the window and torvenctl, and a later run of either after a
@@ -84,10 +68,6 @@ InterruptedWrite ParseNote(const std::string& text);
 // Empty when neither names a folder.
 std::filesystem::path InterruptedWritesFolder();
 std::filesystem::path InterruptedWritesFolderFor(const char* xdgStateHome, const char* home);
-
-// The port's device with every link resolved, so a second name of the same
-// port finds the same note; the name as given when it does not resolve.
-std::string CanonicalDevice(const std::string& device);
 
 // One file name per port: its canonical device with '/' and '%' escaped, so
 // that no two devices share one (/dev/ttyUSB0 gives %2Fdev%2FttyUSB0).

@@ -1,8 +1,8 @@
 // torvenctl ports: the serial ports the system reports, through the same list
 // the window's Setup menu reads, with all the system knows of each.
-#include "cli/PortLinks.h"
 #include "cli/Session.h"
 #include "device/InterruptedWriteFolder.h"
+#include "device/PortIdentity.h"
 #include "support/FakePortList.h"
 #include "support/ScriptedLink.h"
 #include "support/TempFolder.h"
@@ -127,9 +127,9 @@ TEST(PortLinks, OnlyTheLinksThatLeadToTheDeviceTheirOwnWay) {
     std::filesystem::create_symlink(usb0.device, call.folder / "alias");
     const std::vector<std::filesystem::path> expected{call.byId() / "usb-A-port0",
                                                       call.byId() / "usb-B-port0"};
-    EXPECT_EQ(cli::LinksTo(call.byId(), usb0.device), expected);
-    EXPECT_EQ(cli::LinksTo(call.byId(), (call.folder / "alias").string()), expected);
-    EXPECT_TRUE(cli::LinksTo(call.folder / "no-such-folder", usb0.device).empty())
+    EXPECT_EQ(device::LinksTo(call.byId(), usb0.device), expected);
+    EXPECT_EQ(device::LinksTo(call.byId(), (call.folder / "alias").string()), expected);
+    EXPECT_TRUE(device::LinksTo(call.folder / "no-such-folder", usb0.device).empty())
         << "no USB serial device plugged in";
-    EXPECT_TRUE(cli::LinksTo(call.byId(), (call.folder / "dev/ttyUSB9").string()).empty());
+    EXPECT_TRUE(device::LinksTo(call.byId(), (call.folder / "dev/ttyUSB9").string()).empty());
 }
