@@ -384,7 +384,7 @@ void Form1::mnuWrite_Click() {
         std::vector<std::uint8_t> bytes;
         try {
             work_.positionStart();
-            bytes = work_.readBlock(device::kImageSize);
+            bytes = work_.readBlock(image::kCells);
         } catch (const image::FileError& error) {
             Text3->clear();
             services_.messages->show(error.what(), seams::MsgStyle::Critical, "Write");

@@ -1,27 +1,15 @@
 #include "cli/Compare.h"
 
+#include "image/Cells.h"
 #include "image/HexText.h"
 
 namespace cli {
 
 namespace {
-constexpr int kImageSize = 256;
 constexpr int kRowLength = 16;
 constexpr int kDeviceBase = 0x0400; // device address of offset 0
 constexpr const char* kUnchanged = "..";
 } // namespace
-
-std::vector<int> DifferingOffsets(std::span<const std::uint8_t> left,
-                                  std::span<const std::uint8_t> right) {
-    std::vector<int> offsets;
-    for (int offset = 0; offset < kImageSize; ++offset) {
-        const auto at = static_cast<std::size_t>(offset);
-        if (at >= left.size() || at >= right.size() || left[at] != right[at]) {
-            offsets.push_back(offset);
-        }
-    }
-    return offsets;
-}
 
 std::string DifferenceLines(const std::vector<int>& offsets, std::span<const std::uint8_t> left,
                             const std::string& leftName, std::span<const std::uint8_t> right,
@@ -42,7 +30,7 @@ std::string ChangeMap(std::span<const std::uint8_t> device, std::span<const std:
         map += " +" + std::string(1, "0123456789ABCDEF"[column]);
     }
     map += "\n";
-    for (int row = 0; row < kImageSize / kRowLength; ++row) {
+    for (int row = 0; row < static_cast<int>(image::kCells) / kRowLength; ++row) {
         const int address = kDeviceBase + row * kRowLength;
         map += image::HexByte(static_cast<std::uint8_t>(address >> 8)) +
                image::HexByte(static_cast<std::uint8_t>(address & 0xFF)) + ":";

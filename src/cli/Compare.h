@@ -7,10 +7,6 @@
 
 namespace cli {
 
-// Offsets 0-255 whose bytes differ between the two images, in ascending order.
-std::vector<int> DifferingOffsets(std::span<const std::uint8_t> left,
-                                  std::span<const std::uint8_t> right);
-
 // One line per differing offset: "offset 05: device 12, file 34", with the
 // names of the two sides given.
 std::string DifferenceLines(const std::vector<int>& offsets, std::span<const std::uint8_t> left,

@@ -7,6 +7,7 @@
 #include "files/HistoryText.h"
 #include "files/HistoryTime.h"
 #include "files/PruneBackups.h"
+#include "image/Cells.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
 
@@ -173,7 +174,7 @@ ExitStatus HistoryCommands::show(const std::string& id) {
         console_.out() << "\nImage:\n" << HexDump(bytes) << std::flush;
         return ExitStatus::Ok;
     }
-    const auto offsets = DifferingOffsets(*against, bytes);
+    const auto offsets = image::DifferingCells(*against, bytes);
     console_.out() << "\nThe entry's image where it differs from " << arguments_.against.string()
                    << ":\n"
                    << ChangeMap(*against, bytes) << CountOf(offsets.size(), "byte", "bytes")

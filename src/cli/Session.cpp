@@ -10,6 +10,7 @@
 #include "files/ImageFiles.h"
 #include "files/ReadBackup.h"
 #include "files/Sha256.h"
+#include "image/Cells.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
 
@@ -271,7 +272,7 @@ ExitStatus Session::readSteady(Bytes& bytes, const char* reason, const std::stri
         status != ExitStatus::Ok) {
         return status;
     }
-    const auto unstable = DifferingOffsets(bytes, again);
+    const auto unstable = image::DifferingCells(bytes, again);
     if (unstable.empty()) {
         return ExitStatus::Ok;
     }
@@ -308,7 +309,7 @@ ExitStatus Session::verify(const Bytes& file, const std::filesystem::path& name)
         status != ExitStatus::Ok) {
         return status;
     }
-    const auto offsets = DifferingOffsets(device, file);
+    const auto offsets = image::DifferingCells(device, file);
     if (offsets.empty()) {
         console_.out() << "The device matches " << name.string() << '\n' << std::flush;
         return ExitStatus::Ok;
@@ -325,7 +326,7 @@ ExitStatus Session::diff(const Bytes& file) {
         // A diff's 1 says the images differ; trouble is 2.
         return status == ExitStatus::NoAnswer ? ExitStatus::BadUsage : status;
     }
-    const auto offsets = DifferingOffsets(device, file);
+    const auto offsets = image::DifferingCells(device, file);
     console_.out() << ChangeMap(device, file) << "A write would change "
                    << CountOfBytes(offsets.size()) << " of 256.\n"
                    << std::flush;
@@ -358,8 +359,7 @@ ExitStatus Session::restore(const std::string& id) {
 
 ExitStatus Session::write(const Bytes& file, const std::filesystem::path& name,
                           const char* reason) {
-    device::DeviceImage image{};
-    std::copy_n(file.begin(), std::min(file.size(), image.size()), image.begin());
+    const device::DeviceImage image = device::ToDeviceImage(file);
     // The unit is read first, in every case: what it holds is kept before a
     // byte of it changes (without that backup nothing is written), and with
     // the fast loader it is what decides which cells to write. The fast

@@ -248,7 +248,7 @@ Outcome DeviceCommands::endOutOfStep(int offset) {
 }
 
 std::optional<DeviceImage> DeviceCommands::receiveImage(const char* title, Outcome& failure) {
-    startProgress(ProgressDetail::Unit::Byte, kImageSize);
+    startProgress(ProgressDetail::Unit::Byte, image::kCells);
     const ReadExchange read =
         ReadCells(line_, kQuietAfterRead, [this](int done) { stepProgress(done); });
     switch (read.end) {
@@ -407,7 +407,7 @@ WriteResult DeviceCommands::Write(const DeviceImage& bytes, std::optional<files:
     if (refuseWhileUnfinished(kWriteTitle)) {
         return {Outcome::Unfinished, {}};
     }
-    if (!confirm({link_.port(), kImageBytes, false, {}, false})) {
+    if (!confirm({link_.port(), static_cast<int>(image::kCells), false, {}, false})) {
         return {Outcome::Cancelled, {}};
     }
     view_.setStatusText("Writing...");
@@ -434,7 +434,7 @@ Outcome DeviceCommands::fullWrite(const DeviceImage& bytes, std::vector<int>& ba
     if (readFirst != nullptr && readFirst->before) {
         write.sha256Before = files::Sha256Hex(*readFirst->before);
     }
-    startProgress(ProgressDetail::Unit::Cell, kImageBytes);
+    startProgress(ProgressDetail::Unit::Cell, static_cast<int>(image::kCells));
     const WriteExchange exchange = WriteCells(line_, bytes, [this](int offset) {
         interrupted_.confirmed(offset);
         stepProgress(offset + 1);

@@ -40,7 +40,6 @@ namespace device {
 inline constexpr std::chrono::microseconds kQuietAfterRead = std::chrono::milliseconds(5);
 
 inline constexpr const char* kWriteTitle = "Write";
-inline constexpr int kImageBytes = static_cast<int>(kImageSize);
 
 // How a device command ended; the tools built on these commands branch on it.
 enum class Outcome {

@@ -38,7 +38,7 @@ ReadExchange ReadCells(LoaderLine& line, std::chrono::microseconds minimumQuiet,
     line.send(kReadCommand);
     std::chrono::microseconds longestGap{0};
     std::optional<Clock::time_point> previous;
-    for (std::size_t i = 0; i < kImageSize; ++i) {
+    for (std::size_t i = 0; i < image::kCells; ++i) {
         const Received byte = line.receive();
         if (!byte.hasByte()) {
             read.end = FromMissing(byte);
@@ -73,7 +73,7 @@ WriteExchange WriteCells(LoaderLine& line, const DeviceImage& bytes,
     line.link().discardInput();
     line.send(kWriteCommand);
     std::chrono::microseconds slowestMatched{0};
-    for (std::size_t i = 0; i < kImageSize; ++i) {
+    for (std::size_t i = 0; i < image::kCells; ++i) {
         const std::uint8_t sent = bytes[i];
         const auto sentAt = line.now();
         line.send(sent);

@@ -8,8 +8,10 @@
 #include "device/FastLoader.h"
 #include "device/FramedCells.h"
 #include "files/Sha256.h"
+#include "image/Cells.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace device {
 
@@ -24,13 +26,11 @@ constexpr const char* kIdentificationGarbled =
     "write again.";
 
 std::vector<int> CellsToWrite(const DeviceImage& before, const DeviceImage& bytes, bool every) {
-    std::vector<int> cells;
-    for (int offset = 0; offset < kImageBytes; ++offset) {
-        const auto at = static_cast<std::size_t>(offset);
-        if (every || before[at] != bytes[at]) {
-            cells.push_back(offset);
-        }
+    if (!every) {
+        return image::DifferingCells(before, bytes);
     }
+    std::vector<int> cells(image::kCells);
+    std::iota(cells.begin(), cells.end(), 0);
     return cells;
 }
 } // namespace
@@ -133,8 +133,9 @@ ReadThenWriteResult DeviceCommands::ReadThenWrite(const DeviceImage& bytes, Writ
     // says so.
     const bool writes = !fast || !result.written.empty();
     if (writes &&
-        !confirm({link_.port(), fast ? static_cast<int>(result.written.size()) : kImageBytes, fast,
-                  result.copyBefore.file, !plan.keepCopy})) {
+        !confirm({link_.port(),
+                  fast ? static_cast<int>(result.written.size()) : static_cast<int>(image::kCells),
+                  fast, result.copyBefore.file, !plan.keepCopy})) {
         result.outcome = Outcome::Cancelled;
         return result;
     }
@@ -221,12 +222,8 @@ void DeviceCommands::writeCells(const DeviceImage& bytes, const WritePlan& plan,
     }
     // Kept now, recorded after the write it verifies.
     result.copyAfter = places_.records.keepCopy(*result.after, link_.port());
-    for (int offset = 0; offset < kImageBytes; ++offset) {
-        const auto at = static_cast<std::size_t>(offset);
-        if ((*result.after)[at] == bytes[at]) {
-            continue;
-        }
-        result.badOffsets.push_back(offset);
+    result.badOffsets = image::DifferingCells(*result.after, bytes);
+    for (int offset : result.badOffsets) {
         if (!std::binary_search(result.written.begin(), result.written.end(), offset)) {
             result.changedUnwritten.push_back(offset);
         }

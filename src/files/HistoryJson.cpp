@@ -1,6 +1,7 @@
 #include "files/HistoryJson.h"
 
 #include "files/HistoryTime.h"
+#include "image/Cells.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,6 @@ namespace {
 // The format's version: a reader that sees a higher one still reads the
 // fields it knows.
 constexpr int kVersion = 1;
-constexpr int kImageSize = 256;
 
 QString Text(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -35,7 +35,8 @@ std::vector<int> Offsets(const QJsonValue& value) {
     std::vector<int> offsets;
     for (const QJsonValue& item : value.toArray()) {
         const double number = item.toDouble(-1);
-        if (number >= 0 && number < kImageSize && number == static_cast<int>(number)) {
+        if (number >= 0 && number < static_cast<int>(image::kCells) &&
+            number == static_cast<int>(number)) {
             offsets.push_back(static_cast<int>(number));
         }
     }

@@ -5,6 +5,7 @@
 #include "files/HistoryTime.h"
 #include "files/Sha256.h"
 #include "files/TextFile.h"
+#include "image/Cells.h"
 #include "image/FileDescriptor.h"
 #include "image/FileError.h"
 #include "image/FullTransfer.h"
@@ -20,7 +21,6 @@
 namespace files {
 
 namespace {
-constexpr std::size_t kImageSize = 256;
 
 void ResolveBackupStates(const std::filesystem::path& backupFolder, HistoryLog& log) {
     std::map<std::string, std::chrono::system_clock::time_point> removed;
@@ -158,18 +158,18 @@ std::vector<std::uint8_t> EntryImage(const std::filesystem::path& backupFolder,
     if (!S_ISREG(info.st_mode)) {
         throw image::FileError("open", file, "not a regular file");
     }
-    std::vector<std::uint8_t> bytes(kImageSize + 1);
+    std::vector<std::uint8_t> bytes(image::kCells + 1);
     const image::Transfer read = image::ReadFully(fd.get(), bytes);
     if (read.error != 0) {
         throw image::FileError("read", file, read.error);
     }
-    if (read.done != kImageSize) {
+    if (read.done != image::kCells) {
         throw image::FileError("open", file,
-                               read.done > kImageSize
+                               read.done > image::kCells
                                    ? "it holds more than 256 bytes"
                                    : "it holds " + std::to_string(read.done) + " bytes, not 256");
     }
-    bytes.resize(kImageSize);
+    bytes.resize(image::kCells);
     if (!entry.backup->sha256.empty() && Sha256Hex(bytes) != entry.backup->sha256) {
         throw image::FileError("open", file,
                                "its SHA-256 is not the one the history recorded: the file has "

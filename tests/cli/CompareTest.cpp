@@ -1,5 +1,6 @@
 #include "cli/Compare.h"
 
+#include "image/Cells.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(Compare, DifferencesAtTheEdgesAreAllFound) {
     file[0x00] = 0xAA;
     file[0x1F] = 0x00;
     file[0xFF] = 0x00;
-    const auto offsets = cli::DifferingOffsets(device, file);
+    const auto offsets = image::DifferingCells(device, file);
     EXPECT_EQ(offsets, (std::vector<int>{0x00, 0x1F, 0xFF}));
     EXPECT_EQ(cli::DifferenceLines(offsets, device, "device", file, "file"),
               "offset 00: device 00, file AA\n"
@@ -49,5 +50,5 @@ TEST(Compare, ChangeMapShowsTheNewByteOnlyWhereAWriteChangesIt) {
 }
 
 TEST(Compare, IdenticalImagesHaveNoDifference) {
-    EXPECT_TRUE(cli::DifferingOffsets(Ramp(256, 7), Ramp(256, 7)).empty());
+    EXPECT_TRUE(image::DifferingCells(Ramp(256, 7), Ramp(256, 7)).empty());
 }
