@@ -1,6 +1,6 @@
 #include "app/CloseOnSignal.h"
 #include "app/CommandLine.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
 #include "device/SerialPort.h"
@@ -48,15 +48,15 @@ int main(int argc, char* argv[]) {
     }
 
     device::SerialPort MSComm1(options.ports.port(1));
-    app::FormServices services;
+    app::WindowServices services;
     services.link = &MSComm1;
     services.ports = options.ports;
     services.workFile = workFile;
-    app::Form1 form(services);
-    app::CloseOnSignal closeOnSignal(&form, MSComm1);
-    if (!form.Form_Load()) {
+    app::MainWindow window(services);
+    app::CloseOnSignal closeOnSignal(&window, MSComm1);
+    if (!window.start()) {
         return 1;
     }
-    form.show();
+    window.show();
     return application.exec();
 }

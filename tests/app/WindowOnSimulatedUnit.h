@@ -2,7 +2,7 @@
 
 // The real window on the simulated microcontroller in process, running the
 // real loaders in simulated time, with its boxes and file dialog recorded.
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "device/InterruptedWriteFolder.h"
 #include "support/FakeFileDialog.h"
 #include "support/FakePortList.h"
@@ -34,11 +34,11 @@ struct WindowOnSimulatedUnit {
     FakePortList portList;
     device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
     device::BootedLoadersInMemory booted;
-    std::unique_ptr<app::Form1> form;
+    std::unique_ptr<app::MainWindow> window;
 
     explicit WindowOnSimulatedUnit(UnitSetup setup = Unit()) {
         unit = MakeUnitOnLine(Backend::Simulated, setup, log);
-        app::FormServices services;
+        app::WindowServices services;
         services.link = &unit->link();
         services.clock = &unit->clock();
         services.messages = &messages;
@@ -47,8 +47,8 @@ struct WindowOnSimulatedUnit {
         services.interrupted = &interrupted;
         services.booted = &booted;
         services.workFile = folder / "polo.tmp";
-        form = std::make_unique<app::Form1>(services);
-        EXPECT_TRUE(form->Form_Load());
+        window = std::make_unique<app::MainWindow>(services);
+        EXPECT_TRUE(window->start());
     }
 
     // Bytes sent to the unit since the log was last cleared.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
 #include "support/FakePortList.h"
@@ -20,7 +20,7 @@ struct WindowOnLine {
     WindowOnLine(const std::string& device, const std::filesystem::path& workFile)
         : ports{device, "/dev/null"}, port(ports.port(1)),
           interrupted(workFile.parent_path() / "interrupted-writes") {
-        app::FormServices services;
+        app::WindowServices services;
         services.link = &port;
         services.ports = ports;
         services.messages = &messages;
@@ -28,8 +28,8 @@ struct WindowOnLine {
         services.interrupted = &interrupted;
         services.booted = &booted;
         services.portList = &portList;
-        form = std::make_unique<app::Form1>(services);
-        form->Form_Load();
+        window = std::make_unique<app::MainWindow>(services);
+        window->start();
     }
 
     device::PortMap ports;
@@ -39,7 +39,7 @@ struct WindowOnLine {
     FakePortList portList;
     std::vector<std::string> log;
     Recorder messages{log};
-    std::unique_ptr<app::Form1> form;
+    std::unique_ptr<app::MainWindow> window;
 };
 
 } // namespace testing_support

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "device/InterruptedWriteFolder.h"
 #include "support/FakeFileDialog.h"
 #include "support/FakePortList.h"
@@ -30,7 +30,7 @@ public:
 
 // The real window with a scripted line, a recorder for message boxes and a
 // scripted file dialog, its working file in a temporary folder.
-struct FormFixture {
+struct WindowFixture {
     TempFolder folder;
     std::vector<std::string> log;
     Recorder messages{log};
@@ -39,19 +39,19 @@ struct FormFixture {
     device::BootedLoadersInMemory booted;
     device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
     FakePortList portList;
-    std::unique_ptr<app::Form1> form;
+    std::unique_ptr<app::MainWindow> window;
 
     // The window's message boxes and file dialog: the recorder and the
     // scripted dialog, or the toolkit's own.
     enum class Dialogs { Scripted, Toolkit };
 
-    explicit FormFixture(Dialogs dialogs = Dialogs::Scripted) : dialogs_(dialogs) {
+    explicit WindowFixture(Dialogs dialogs = Dialogs::Scripted) : dialogs_(dialogs) {
         makeForm(link);
     }
 
     // Builds the window anew on another scripted line.
     void makeForm(ScriptedLink& line) {
-        app::FormServices services;
+        app::WindowServices services;
         services.link = &line;
         services.ports = {"/dev/unit1", "/dev/scripted2"};
         services.interrupted = &interrupted;
@@ -63,7 +63,7 @@ struct FormFixture {
         }
         services.clock = &line;
         services.workFile = folder / "polo.tmp";
-        form = std::make_unique<app::Form1>(services);
+        window = std::make_unique<app::MainWindow>(services);
     }
     std::filesystem::path workFile() const { return folder / "polo.tmp"; }
 
