@@ -1,9 +1,13 @@
 #include "bench/CommandTiming.h"
 
+#include "app/EventLoopWaiter.h"
 #include "app/MainWindow.h"
+#include "app/QtFileDialog.h"
 #include "bench/TimedMessages.h"
 #include "device/CommandTexts.h"
+#include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
+#include "device/SystemPorts.h"
 #include "support/SimProcess.h"
 #include "support/TempFolder.h"
 
@@ -65,14 +69,24 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
     const device::PortMap ports{line.string(), "/dev/null"};
     device::SerialPort port(ports.port(1));
     TimedMessages messages;
-    app::WindowServices services;
-    services.link = &port;
-    services.ports = ports;
-    services.messages = &messages;
-    services.workFile = folder / "polo.tmp";
+    // The rest as the program's own main gives them.
+    app::QtFileDialog dialog;
+    device::SteadyClock clock;
+    app::EventLoopWaiter waiter;
+    device::SystemPorts systemPorts;
+    device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder(), &systemPorts);
     device::BootedLoadersInMemory booted;
-    services.booted = &booted;
-    app::MainWindow window(services);
+    app::MainWindow window({.link = &port,
+                            .ports = ports,
+                            .messages = &messages,
+                            .dialog = &dialog,
+                            .clock = &clock,
+                            .workFile = folder / "polo.tmp",
+                            .waiter = &waiter,
+                            .interrupted = &interrupted,
+                            .portList = &systemPorts,
+                            .booted = &booted});
+    dialog.setParentWindow(&window);
     window.start();
     window.show();
     Expect(QTest::qWaitForWindowExposed(&window), "the window was not shown");

@@ -2,13 +2,9 @@
 
 #include "app/AboutText.h"
 #include "app/BusyGuard.h"
-#include "app/EventLoopWaiter.h"
 #include "app/HistoryDialog.h"
 #include "app/Layout.h"
-#include "app/QtFileDialog.h"
-#include "app/QtMessageBox.h"
 #include "device/InterruptedWriteFolder.h"
-#include "device/SystemPorts.h"
 #include "editor/EditImage.h"
 #include "files/OpenImage.h"
 #include "files/ReadBackup.h"
@@ -16,7 +12,6 @@
 #include "files/Sha256.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
-#include "image/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,46 +78,10 @@ QFont HexFont() {
 
 constexpr const char* kNoWorkImage =
     "The programmer keeps the image it works on in that file and cannot start without it.";
-
-WindowServices WithWorkFile(WindowServices services) {
-    if (services.workFile.empty()) {
-        services.workFile = image::WorkFilePath();
-    }
-    return services;
-}
 } // namespace
 
 MainWindow::MainWindow(WindowServices services)
-    : services_(WithWorkFile(std::move(services))), work_(services_.workFile) {
-    if (services_.messages == nullptr) {
-        ownMessages_ = std::make_unique<QtMessageBox>(this);
-        services_.messages = ownMessages_.get();
-    }
-    if (services_.dialog == nullptr) {
-        ownDialog_ = std::make_unique<QtFileDialog>(this);
-        services_.dialog = ownDialog_.get();
-    }
-    if (services_.clock == nullptr) {
-        ownClock_ = std::make_unique<device::SteadyClock>();
-        services_.clock = ownClock_.get();
-    }
-    if (services_.waiter == nullptr) {
-        ownWaiter_ = std::make_unique<EventLoopWaiter>();
-        services_.waiter = ownWaiter_.get();
-    }
-    if (services_.portList == nullptr) {
-        ownPortList_ = std::make_unique<device::SystemPorts>();
-        services_.portList = ownPortList_.get();
-    }
-    if (services_.interrupted == nullptr) {
-        ownInterrupted_ = std::make_unique<device::InterruptedWriteFolder>(
-            device::InterruptedWritesFolder(), services_.portList);
-        services_.interrupted = ownInterrupted_.get();
-    }
-    if (services_.booted == nullptr) {
-        ownBooted_ = std::make_unique<device::BootedLoaderFolder>(device::BootedLoadersFolder());
-        services_.booted = ownBooted_.get();
-    }
+    : services_(std::move(services)), work_(services_.workFile) {
     // Every Read is kept as a backup and every command in the history, in the
     // user's data folder, shared with torvenctl.
     commands_ = std::make_unique<device::DeviceCommands>(

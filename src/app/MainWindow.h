@@ -28,23 +28,25 @@ class QStatusBar;
 
 namespace app {
 
-// What the window works through. Each is created by the window when left
-// empty; tests put recorders and scripted stand-ins in their place.
+// What the window works through, every one given by whoever makes the
+// window and outliving it: main gives the toolkit's boxes and dialogs and the
+// system's clock, ports and folders; tests give recorders and scripted
+// stand-ins.
 struct WindowServices {
-    device::SerialLink* link = nullptr;    // required; COM1 selected
-    device::PortMap ports;                 // the devices behind COM1 and COM2
-    seams::MessageBox* messages = nullptr; // default: the toolkit's message boxes
-    files::FileDialog* dialog = nullptr;   // default: the toolkit's file dialog
-    device::Clock* clock = nullptr;        // default: the steady clock
-    std::filesystem::path workFile;        // default: polo.tmp in the temporary folder
-    // Default: waits in the event loop, so the window keeps painting.
+    device::SerialLink* link = nullptr; // COM1 selected
+    device::PortMap ports;              // the devices behind COM1 and COM2
+    seams::MessageBox* messages = nullptr;
+    files::FileDialog* dialog = nullptr;
+    device::Clock* clock = nullptr;
+    std::filesystem::path workFile;
+    // Waits for the editor; main's keeps the window painting meanwhile.
     editor::ProcessWaiter* waiter = nullptr;
-    // Default: the notes in the user's state folder, shared with torvenctl.
+    // Notes of writes that did not finish; main's are shared with torvenctl.
     device::InterruptedWrites* interrupted = nullptr;
-    // Default: the serial ports the system reports.
+    // The ports the Setup menu lists.
     device::PortList* portList = nullptr;
-    // Default: which loader each port's unit was booted with, in the user's
-    // state folder, shared with torvenctl.
+    // Which loader each port's unit was booted with; main's are shared with
+    // torvenctl.
     device::BootedLoaders* booted = nullptr;
 };
 
@@ -148,13 +150,6 @@ private:
     // command runs none of them, after it BOOT and the device commands' state.
     void showCommandsEnabled(bool idle);
 
-    std::unique_ptr<seams::MessageBox> ownMessages_;
-    std::unique_ptr<files::FileDialog> ownDialog_;
-    std::unique_ptr<device::Clock> ownClock_;
-    std::unique_ptr<editor::ProcessWaiter> ownWaiter_;
-    std::unique_ptr<device::InterruptedWrites> ownInterrupted_;
-    std::unique_ptr<device::PortList> ownPortList_;
-    std::unique_ptr<device::BootedLoaders> ownBooted_;
     // The Setup menu's listed ports, and the device of the one chosen there
     // (empty while COM1 or COM2 is the choice).
     std::vector<QAction*> listedPorts_;

@@ -18,7 +18,7 @@ namespace {
 struct BusyFixture : WindowFixture {
     BusyLink busyLink{log};
     BusyFixture() {
-        makeForm(busyLink);
+        makeWindow(busyLink);
         window->start();
         window->show();
         busyLink.responder = [](ScriptedLink& l, std::uint8_t) {

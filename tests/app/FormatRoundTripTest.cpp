@@ -1,13 +1,8 @@
 // The window's File commands with Intel HEX and S-record files, against the
 // simulated microcontroller in simulated time: what a Read saves that way
 // programs the unit back to exactly what it held.
-#include "app/MainWindow.h"
-#include "device/InterruptedWriteFolder.h"
+#include "WindowOnSimulatedUnit.h"
 #include "files/RecordEncoder.h"
-#include "support/FakeFileDialog.h"
-#include "support/Recorder.h"
-#include "support/TempFolder.h"
-#include "support/UnitOnLine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +10,17 @@ using namespace testing_support;
 using seams::MsgStyle;
 
 namespace {
-// Every byte value, 0x00 and 0xFF included, each at an offset of its own.
-const auto kUnit = Ramp(256, 0x80);
 const std::vector<std::uint8_t> kZeros(256, 0x00);
 } // namespace
 
 TEST(WindowFormats, SaveAsHexAndSRecordsThenOpenAndWriteEachLeavesTheUnitAsItWas) {
-    TempFolder folder;
-    std::vector<std::string> log;
-    UnitSetup setup;
-    setup.eeprom = kUnit;
-    auto unit = MakeUnitOnLine(Backend::Simulated, setup, log);
-    Recorder messages{log};
-    FakeFileDialog dialog{log};
-    device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
-    app::WindowServices services;
-    services.link = &unit->link();
-    services.clock = &unit->clock();
-    services.ports = {"/dev/unit1", "/dev/unit2"};
-    services.messages = &messages;
-    services.dialog = &dialog;
-    services.interrupted = &interrupted;
-    services.workFile = folder / "polo.tmp";
-    app::MainWindow window(services);
-    ASSERT_TRUE(window.start());
+    // The unit holds every byte value, 0x00 and 0xFF included, each at an
+    // offset of its own.
+    WindowOnSimulatedUnit w;
+    const auto& folder = w.folder;
+    auto& log = w.log;
+    auto& dialog = w.dialog;
+    app::MainWindow& window = *w.window;
     WriteFile(folder / "zeros.bin", kZeros);
 
     window.bootUnit();
@@ -61,7 +43,7 @@ TEST(WindowFormats, SaveAsHexAndSRecordsThenOpenAndWriteEachLeavesTheUnitAsItWas
         dialog.names = {(folder / "zeros.bin").string()};
         window.openImage();
         window.writeUnit();
-        ASSERT_EQ(unit->eeprom(), kZeros);
+        ASSERT_EQ(w.unit->eeprom(), kZeros);
 
         dialog.names = {(folder / name).string()};
         window.openImage();
@@ -69,6 +51,6 @@ TEST(WindowFormats, SaveAsHexAndSRecordsThenOpenAndWriteEachLeavesTheUnitAsItWas
         window.writeUnit();
         EXPECT_EQ(log.back(),
                   BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
-        EXPECT_EQ(unit->eeprom(), kUnit) << "written from " << name;
+        EXPECT_EQ(w.unit->eeprom(), kUnit) << "written from " << name;
     }
 }

@@ -89,7 +89,7 @@ TEST(MenuKeys, F5ReadsNothingUntilABootHasEnabledRead) {
 TEST(MenuKeys, KeysPressedWhileACommandRunsStartNothing) {
     WindowFixture f;
     BusyLink line{f.log};
-    f.makeForm(line);
+    f.makeWindow(line);
     ShowActive(*f.window);
     line.responder = [](ScriptedLink& l, std::uint8_t) {
         if (l.sent.size() == device::BootLoaderImage.size()) {

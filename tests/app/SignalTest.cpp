@@ -23,16 +23,26 @@ struct SignalFixture {
     std::vector<std::string> log;
     BusyLink link{log};
     FakeFileDialog dialog{log};
+    app::QtMessageBox messages;
+    app::EventLoopWaiter waiter;
+    device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
+    FakePortList portList;
+    device::BootedLoadersInMemory booted;
     std::unique_ptr<app::MainWindow> window;
     std::unique_ptr<app::CloseOnSignal> closeOnSignal;
 
     SignalFixture() {
-        app::WindowServices services;
-        services.link = &link;
-        services.dialog = &dialog;
-        services.clock = &link;
-        services.workFile = workFile();
-        window = std::make_unique<app::MainWindow>(services);
+        window = std::make_unique<app::MainWindow>(app::WindowServices{.link = &link,
+                                                                       .ports = {},
+                                                                       .messages = &messages,
+                                                                       .dialog = &dialog,
+                                                                       .clock = &link,
+                                                                       .workFile = workFile(),
+                                                                       .waiter = &waiter,
+                                                                       .interrupted = &interrupted,
+                                                                       .portList = &portList,
+                                                                       .booted = &booted});
+        messages.setParentWindow(window.get());
         closeOnSignal = std::make_unique<app::CloseOnSignal>(window.get(), link);
         window->start();
         window->show();

@@ -129,7 +129,7 @@ TEST(WindowRead, ABackupThatCannotBeKeptIsToldAfterTheReadItselfCompleted) {
     const std::string old = ::getenv("XDG_DATA_HOME");
     ::setenv("XDG_DATA_HOME", (f.folder / "not-a-folder" / "data").c_str(), 1);
     // The window takes the user's folders as it starts.
-    f.makeForm(f.link);
+    f.makeWindow(f.link);
     ::setenv("XDG_DATA_HOME", old.c_str(), 1);
     f.window->start();
     f.window->SetDeviceCommandsEnabled(true);

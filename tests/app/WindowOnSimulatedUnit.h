@@ -2,6 +2,7 @@
 
 // The real window on the simulated microcontroller in process, running the
 // real loaders in simulated time, with its boxes and file dialog recorded.
+#include "app/EventLoopWaiter.h"
 #include "app/MainWindow.h"
 #include "device/InterruptedWriteFolder.h"
 #include "support/FakeFileDialog.h"
@@ -34,20 +35,22 @@ struct WindowOnSimulatedUnit {
     FakePortList portList;
     device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
     device::BootedLoadersInMemory booted;
+    app::EventLoopWaiter waiter;
     std::unique_ptr<app::MainWindow> window;
 
     explicit WindowOnSimulatedUnit(UnitSetup setup = Unit()) {
         unit = MakeUnitOnLine(Backend::Simulated, setup, log);
-        app::WindowServices services;
-        services.link = &unit->link();
-        services.clock = &unit->clock();
-        services.messages = &messages;
-        services.dialog = &dialog;
-        services.portList = &portList;
-        services.interrupted = &interrupted;
-        services.booted = &booted;
-        services.workFile = folder / "polo.tmp";
-        window = std::make_unique<app::MainWindow>(services);
+        window = std::make_unique<app::MainWindow>(app::WindowServices{
+            .link = &unit->link(),
+            .ports = {},
+            .messages = &messages,
+            .dialog = &dialog,
+            .clock = &unit->clock(),
+            .workFile = folder / "polo.tmp",
+            .waiter = &waiter,
+            .interrupted = &interrupted,
+            .portList = &portList,
+            .booted = &booted});
         EXPECT_TRUE(window->start());
     }
 
