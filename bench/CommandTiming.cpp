@@ -104,8 +104,8 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
             SimProcess sim(folder.path(), optionsWith("device.bin"));
             t.boot = Click(window.bootButton, messages, "MCU is ready");
             t.read = Click(window.readButton, messages, "Reading is finished");
-            Expect(window.workImage().readAll() == images.device, "the read brought other bytes");
-            window.workImage().replaceAll(images.written);
+            Expect(window.workImage().bytes() == images.device, "the read brought other bytes");
+            window.workImage().replace(images.written);
             window.ShowImage();
             t.write =
                 Click(window.writeButton, messages, "Writing is finished. Number of errors=0\r\n");
@@ -116,7 +116,7 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
             SimProcess sim(folder.path(), optionsWith("written.bin"));
             window.fastLoaderAction->setChecked(true);
             Click(window.bootButton, messages, "MCU is ready");
-            window.workImage().replaceAll(images.fastWritten);
+            window.workImage().replace(images.fastWritten);
             window.ShowImage();
             device::WriteOutcome done;
             done.cellByCell = true;

@@ -364,8 +364,7 @@ void MainWindow::writeUnit() {
         // have changed the file since it was last shown.
         std::vector<std::uint8_t> bytes;
         try {
-            work_.positionStart();
-            bytes = work_.readBlock(device::kImageSize);
+            bytes = work_.bytes(0, device::kImageSize);
         } catch (const image::FileError& error) {
             hexView->clear();
             services_.messages->show(error.what(), seams::MsgStyle::Critical, "Write");
@@ -430,7 +429,7 @@ void MainWindow::showHistory() {
     runGuarded([this] {
         std::vector<std::uint8_t> working;
         try {
-            working = work_.readAll();
+            working = work_.bytes();
         } catch (const image::FileError& error) {
             reportFailure(error.what());
         }
@@ -443,7 +442,7 @@ void MainWindow::showHistory() {
             } catch (const image::FileError& error) {
                 reportFailure(error.what());
             }
-            shown->setWorkingImage(work_.readAll());
+            shown->setWorkingImage(work_.bytes());
         };
         actions.saveAs = [this](const std::string&, const std::vector<std::uint8_t>& bytes) {
             files::SaveBytes(*services_.dialog, bytes, *services_.messages);
@@ -573,8 +572,7 @@ void MainWindow::setProgressDetail(const std::string& text) {
 void MainWindow::ShowImage() {
     std::vector<std::uint8_t> bytes;
     try {
-        work_.positionStart();
-        bytes = work_.readBlock(image::WorkImage::kSize);
+        bytes = work_.bytes(0, image::WorkImage::kSize);
     } catch (const image::FileError& error) {
         hexView->clear();
         reportFailure(error.what());

@@ -237,15 +237,15 @@ void WriteImageFile(const std::filesystem::path& path, const std::vector<std::ui
     file.commit();
 }
 
-void WriteImageFile(const std::filesystem::path& path, image::WorkImage& work) {
+void WriteImageFile(const std::filesystem::path& path, const image::WorkImage& work) {
     Replacement file(path);
-    work.positionStart();
-    for (;;) {
-        const auto piece = work.readBlock(kCopyPiece);
+    for (std::uint64_t offset = 0;;) {
+        const auto piece = work.bytes(offset, kCopyPiece);
         if (piece.empty()) {
             break;
         }
         file.write(piece);
+        offset += piece.size();
     }
     file.commit();
 }

@@ -13,7 +13,7 @@ void ImportImage(std::span<const std::uint8_t> source, image::WorkImage& work,
     const auto used = source.first(std::min(source.size(), image::WorkImage::kSize));
     std::vector<std::uint8_t> bytes(used.begin(), used.end());
     bytes.resize(image::WorkImage::kSize, image::WorkImage::kFill);
-    work.replaceAll(bytes);
+    work.replace(bytes);
     view.ShowImage();
 }
 

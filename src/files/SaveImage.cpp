@@ -11,9 +11,8 @@ namespace files {
 
 namespace {
 // What the unit would get from a Write of the working file now.
-std::vector<std::uint8_t> EepromBytes(image::WorkImage& work) {
-    work.positionStart();
-    auto bytes = work.readBlock(image::WorkImage::kSize);
+std::vector<std::uint8_t> EepromBytes(const image::WorkImage& work) {
+    auto bytes = work.bytes(0, image::WorkImage::kSize);
     bytes.resize(image::WorkImage::kSize, image::WorkImage::kFill);
     return bytes;
 }

@@ -40,7 +40,7 @@ TEST(FastWriteWindow, WritesOnlyTheCellsThatDifferAndKeepsBothReads) {
     image[0x03] = 0x11;
     image[0x52] = 0x57; // a command byte as data
     image[0xFE] = 0x00;
-    w.window->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     const std::size_t backups = BackupCount();
     w.log.clear();
 
@@ -66,7 +66,7 @@ TEST(FastWriteWindow, AfterAFastBootWriteGoesInFramesWhateverTheTickSaysNow) {
     w.window->fastLoaderAction->trigger(); // unticked again: the next BOOT is standard
     auto image = kUnit;
     image[0x40] = 0x57;
-    w.window->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.log.clear();
     w.window->writeUnit();
     // The fast loader has no "W": a full Write would get no echo at all.
@@ -80,7 +80,7 @@ TEST(FastWriteWindow, AfterAStandardBootTheTickOnlyChoosesTheNextBoot) {
     w.window->fastLoaderAction->trigger();
     auto image = kUnit;
     image[0x40] = 0x00;
-    w.window->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.log.clear();
 
     w.window->writeUnit();
@@ -93,7 +93,7 @@ TEST(FastWriteWindow, AfterAStandardBootTheTickOnlyChoosesTheNextBoot) {
 TEST(FastWriteWindow, UncheckedWriteIsTheFullWriteAsEver) {
     WindowOnSimulatedUnit w;
     w.window->bootUnit();
-    w.window->workImage().replaceAll(Ramp(256, 0x10));
+    w.window->workImage().replace(Ramp(256, 0x10));
     w.log.clear();
     w.window->writeUnit();
     EXPECT_EQ(w.sends(), 1 + 256) << "no read before or after, no identification";

@@ -66,7 +66,7 @@ TEST(HistoryInTheWindow, EveryCommandThatReachedTheUnitIsRecorded) {
     w.window->readUnit();
     auto image = kUnit;
     image[0x10] = 0x57;
-    w.window->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.window->writeUnit();
 
     const auto added = EntriesSince(before);
@@ -94,7 +94,7 @@ TEST(HistoryInTheWindow, AnEntryOpenedFromTheDialogBecomesTheWorkingImageAndIsSh
     WindowOnSimulatedUnit w;
     w.window->bootUnit();
     w.window->readUnit();
-    w.window->workImage().replaceAll(Ramp(256, 0x00));
+    w.window->workImage().replace(Ramp(256, 0x00));
     w.window->ShowImage();
 
     WithHistoryDialog(*w.window, [](app::HistoryDialog& dialog) {
@@ -106,7 +106,7 @@ TEST(HistoryInTheWindow, AnEntryOpenedFromTheDialogBecomesTheWorkingImageAndIsSh
         ASSERT_TRUE(open->isEnabled());
         open->click();
     });
-    EXPECT_EQ(w.window->workImage().readAll(), kUnit);
+    EXPECT_EQ(w.window->workImage().bytes(), kUnit);
     std::string shown = image::HexText(kUnit);
     std::erase(shown, '\r');
     EXPECT_EQ(w.window->hexView->toPlainText().toStdString(), shown);
@@ -121,7 +121,7 @@ TEST(HistoryInTheWindow, AfterCellsThatDidNotProgramWhatTheUnitHeldIsWrittenBack
     auto image = kUnit;
     image[0x10] = 0x11;
     image[0x20] = 0x22; // stuck: it will not take the byte
-    w.window->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.log.clear();
     // Every question answered OK: "Are you sure?", the offer, its own
     // "Are you sure?".
@@ -141,7 +141,7 @@ TEST(HistoryInTheWindow, NoOfferWhenEveryCellProgrammed) {
     w.window->bootUnit();
     auto image = kUnit;
     image[0x10] = 0x11;
-    w.window->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.log.clear();
     w.window->writeUnit();
     EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(),

@@ -83,7 +83,7 @@ TEST(LineFaults, AfterAWriteCutShortTheWindowsBootAsksAndCancelLeavesTheUnitAsIt
                                    "--silent-after", "11"});
     WindowOnLine w(sim.device(), folder / "polo.tmp");
     w.window->bootUnit();
-    w.window->workImage().replaceAll(Ramp(256, 0x90));
+    w.window->workImage().replace(Ramp(256, 0x90));
     w.window->writeUnit();
     ASSERT_TRUE(w.log.back().starts_with(
         BoxEntry(MsgStyle::Critical, "Write", "MCU not respond\nNo answer")))
