@@ -10,6 +10,7 @@
 #include "support/Recorder.h"
 #include "support/TempFolder.h"
 #include "support/UnitOnLine.h"
+#include "support/WatchedLink.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ struct WindowOnSimulatedUnit {
     TempFolder folder;
     std::vector<std::string> log;
     std::unique_ptr<UnitOnLine> unit;
+    // The unit's line as the window has it, for a look in the middle of a
+    // command.
+    std::unique_ptr<WatchedLink> line;
     Recorder messages{log};
     FakeFileDialog dialog{log};
     FakePortList portList;
@@ -40,17 +44,18 @@ struct WindowOnSimulatedUnit {
 
     explicit WindowOnSimulatedUnit(UnitSetup setup = Unit()) {
         unit = MakeUnitOnLine(Backend::Simulated, setup, log);
-        window = std::make_unique<app::MainWindow>(app::WindowServices{
-            .link = &unit->link(),
-            .ports = {},
-            .messages = &messages,
-            .dialog = &dialog,
-            .clock = &unit->clock(),
-            .workFile = folder / "polo.tmp",
-            .waiter = &waiter,
-            .interrupted = &interrupted,
-            .portList = &portList,
-            .booted = &booted});
+        line = std::make_unique<WatchedLink>(unit->link());
+        window =
+            std::make_unique<app::MainWindow>(app::WindowServices{.link = line.get(),
+                                                                  .ports = {},
+                                                                  .messages = &messages,
+                                                                  .dialog = &dialog,
+                                                                  .clock = &unit->clock(),
+                                                                  .workFile = folder / "polo.tmp",
+                                                                  .waiter = &waiter,
+                                                                  .interrupted = &interrupted,
+                                                                  .portList = &portList,
+                                                                  .booted = &booted});
         EXPECT_TRUE(window->start());
     }
 
