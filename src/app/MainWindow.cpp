@@ -124,6 +124,7 @@ void MainWindow::buildMenus() {
     fastLoaderAction->setCheckable(true);
     helpMenu = bar->addMenu("Help");
     aboutAction = helpMenu->addAction("About");
+    // The design's names, which the object tree shows and tests look for.
     for (const auto& [object, designName] : std::initializer_list<std::pair<QObject*, const char*>>{
              {fileMenu, "mnuFile"},
              {openAction, "mnuOpen"},
