@@ -1,9 +1,13 @@
 #include "bench/CommandTiming.h"
 
-#include "app/Form1.h"
-#include "device/CommandTexts.h"
+#include "app/EventLoopWaiter.h"
+#include "app/MainWindow.h"
+#include "app/QtFileDialog.h"
 #include "bench/TimedMessages.h"
+#include "device/CommandTexts.h"
+#include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
+#include "device/SystemPorts.h"
 #include "support/SimProcess.h"
 #include "support/TempFolder.h"
 
@@ -65,17 +69,27 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
     const device::PortMap ports{line.string(), "/dev/null"};
     device::SerialPort port(ports.port(1));
     TimedMessages messages;
-    app::FormServices services;
-    services.link = &port;
-    services.ports = ports;
-    services.messages = &messages;
-    services.workFile = folder / "polo.tmp";
+    // The rest as the program's own main gives them.
+    app::QtFileDialog dialog;
+    device::SteadyClock clock;
+    app::EventLoopWaiter waiter;
+    device::SystemPorts systemPorts;
+    device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder(), &systemPorts);
     device::BootedLoadersInMemory booted;
-    services.booted = &booted;
-    app::Form1 form(services);
-    form.Form_Load();
-    form.show();
-    Expect(QTest::qWaitForWindowExposed(&form), "the window was not shown");
+    app::MainWindow window({.link = &port,
+                            .ports = ports,
+                            .messages = &messages,
+                            .dialog = &dialog,
+                            .clock = &clock,
+                            .workFile = folder / "polo.tmp",
+                            .waiter = &waiter,
+                            .interrupted = &interrupted,
+                            .portList = &systemPorts,
+                            .booted = &booted});
+    dialog.setParentWindow(&window);
+    window.start();
+    window.show();
+    Expect(QTest::qWaitForWindowExposed(&window), "the window was not shown");
 
     const auto optionsWith = [&](const char* image) {
         std::vector<std::string> options = settings.device.options();
@@ -88,21 +102,22 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
         CommandTimes t{};
         {
             SimProcess sim(folder.path(), optionsWith("device.bin"));
-            t.boot = Click(form.cmdBoot, messages, "MCU is ready");
-            t.read = Click(form.cmdRead, messages, "Reading is finished");
-            Expect(form.workImage().readAll() == images.device, "the read brought other bytes");
-            form.workImage().replaceAll(images.written);
-            form.ShowImage();
-            t.write = Click(form.cmdWrite, messages, "Writing is finished. Number of errors=0\r\n");
+            t.boot = Click(window.bootButton, messages, "MCU is ready");
+            t.read = Click(window.readButton, messages, "Reading is finished");
+            Expect(window.workImage().bytes() == images.device, "the read brought other bytes");
+            window.workImage().replace(images.written);
+            window.ShowImage();
+            t.write =
+                Click(window.writeButton, messages, "Writing is finished. Number of errors=0\r\n");
             Expect(sim.eeprom() == images.written, "the device does not hold what was written");
         }
         {
             // A unit fresh from its reset, booted with the fast loader.
             SimProcess sim(folder.path(), optionsWith("written.bin"));
-            form.mnuFastLoader->setChecked(true);
-            Click(form.cmdBoot, messages, "MCU is ready");
-            form.workImage().replaceAll(images.fastWritten);
-            form.ShowImage();
+            window.fastLoaderAction->setChecked(true);
+            Click(window.bootButton, messages, "MCU is ready");
+            window.workImage().replace(images.fastWritten);
+            window.ShowImage();
             device::WriteOutcome done;
             done.cellByCell = true;
             for (int offset = 0; offset < 256; ++offset) {
@@ -111,8 +126,8 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
                     done.written.push_back(offset);
                 }
             }
-            t.fastWrite = Click(form.cmdWrite, messages, device::WriteReportText(done));
-            form.mnuFastLoader->setChecked(false);
+            t.fastWrite = Click(window.writeButton, messages, device::WriteReportText(done));
+            window.fastLoaderAction->setChecked(false);
             Expect(sim.eeprom() == images.fastWritten,
                    "the device does not hold what the fast write wrote");
         }
@@ -122,7 +137,7 @@ std::vector<CommandTimes> TimeCommands(const Settings& settings, const Images& i
         ExpectPaced("Fast write", t.fastWrite, limits.fastWrite);
         times.push_back(t);
     }
-    form.close();
+    window.close();
     return times;
 }
 

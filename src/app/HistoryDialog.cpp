@@ -2,6 +2,7 @@
 
 #include "files/HistoryText.h"
 #include "files/HistoryTime.h"
+#include "image/Cells.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
 
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace app {
@@ -265,21 +267,20 @@ void HistoryDialog::showChosen() {
 }
 
 void HistoryDialog::showMap() {
-    int differing = 0;
+    const std::vector<int> differing =
+        chosenImage_ ? image::DifferingCells(*chosenImage_, workingImage_) : std::vector<int>{};
     const QBrush changed = palette().brush(QPalette::Highlight);
     const QBrush changedText = palette().brush(QPalette::HighlightedText);
     for (int offset = 0; offset < kRows * kRowLength; ++offset) {
         auto* cell = new QTableWidgetItem;
         cell->setTextAlignment(Qt::AlignCenter);
         if (chosenImage_) {
-            const auto at = static_cast<std::size_t>(offset);
-            const std::uint8_t value = (*chosenImage_)[at];
-            const bool differs = at >= workingImage_.size() || workingImage_[at] != value;
+            const std::uint8_t value = (*chosenImage_)[static_cast<std::size_t>(offset)];
+            const bool differs = std::binary_search(differing.begin(), differing.end(), offset);
             cell->setText(differs ? Text(image::HexByte(value)) : QStringLiteral(".."));
             if (differs) {
                 cell->setBackground(changed);
                 cell->setForeground(changedText);
-                ++differing;
             }
         }
         map_->setItem(offset / kRowLength, offset % kRowLength, cell);
@@ -289,7 +290,7 @@ void HistoryDialog::showMap() {
     } else {
         mapCaption_->setText(
             tr("The entry's image where it differs from the working image: %1 of 256.")
-                .arg(differing == 1 ? tr("1 byte") : tr("%1 bytes").arg(differing)));
+                .arg(differing.size() == 1 ? tr("1 byte") : tr("%1 bytes").arg(differing.size())));
     }
 }
 

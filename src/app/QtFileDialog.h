@@ -15,7 +15,9 @@ QStringList QtNameFilters(const std::string& filter);
 
 class QtFileDialog : public files::FileDialog {
 public:
-    explicit QtFileDialog(QWidget* parent) : parent_(parent) {}
+    explicit QtFileDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    // The dialogs open over this window; it is made after its services.
+    void setParentWindow(QWidget* window) { parent_ = window; }
     void ShowOpen() override;
     void ShowSave() override;
 

@@ -17,7 +17,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& 
 
 class QtMessageBox : public seams::MessageBox {
 public:
-    explicit QtMessageBox(QWidget* parent) : parent_(parent) {}
+    explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
+    // The boxes open over this window; it is made after its services.
+    void setParentWindow(QWidget* window) { parent_ = window; }
     seams::MsgAnswer show(const std::string& text, seams::MsgStyle style,
                           const std::string& title) override;
 

@@ -1,9 +1,13 @@
 #include "app/CloseOnSignal.h"
 #include "app/CommandLine.h"
-#include "app/Form1.h"
+#include "app/EventLoopWaiter.h"
+#include "app/MainWindow.h"
+#include "app/QtFileDialog.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
+#include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
+#include "device/SystemPorts.h"
 #include "image/TempDir.h"
 #include "torven/Version.h"
 
@@ -47,16 +51,34 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    device::SerialPort MSComm1(options.ports.port(1));
-    app::FormServices services;
-    services.link = &MSComm1;
-    services.ports = options.ports;
-    services.workFile = workFile;
-    app::Form1 form(services);
-    app::CloseOnSignal closeOnSignal(&form, MSComm1);
-    if (!form.Form_Load()) {
+    // The window's services, as torvenctl's main gives its session the same
+    // ones: the notes and the booted loaders are shared between the two.
+    device::SerialPort port(options.ports.port(1));
+    device::SteadyClock clock;
+    device::SystemPorts systemPorts;
+    // The notes know a port again by its adapter's serial number, too.
+    device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder(), &systemPorts);
+    device::BootedLoaderFolder booted(device::BootedLoadersFolder());
+    // The editor is waited for in the event loop, so the window keeps painting.
+    app::EventLoopWaiter waiter;
+    app::QtMessageBox messages;
+    app::QtFileDialog dialog;
+    app::MainWindow window({.link = &port,
+                            .ports = options.ports,
+                            .messages = &messages,
+                            .dialog = &dialog,
+                            .clock = &clock,
+                            .workFile = workFile,
+                            .waiter = &waiter,
+                            .interrupted = &interrupted,
+                            .portList = &systemPorts,
+                            .booted = &booted});
+    messages.setParentWindow(&window);
+    dialog.setParentWindow(&window);
+    app::CloseOnSignal closeOnSignal(&window, port);
+    if (!window.start()) {
         return 1;
     }
-    form.show();
+    window.show();
     return application.exec();
 }

@@ -1,6 +1,7 @@
 #include "cli/ImageArgument.h"
 
 #include "files/ImageFiles.h"
+#include "image/Cells.h"
 #include "image/FileError.h"
 #include "image/WorkImage.h"
 
@@ -11,7 +12,7 @@ namespace cli {
 std::vector<std::uint8_t> LoadImageArgument(const std::filesystem::path& path) {
     // The length is the open file's own, not a second look at the name.
     auto file = files::ReadImageFile(path);
-    if (file.format == files::ImageFormat::Raw && file.length != image::WorkImage::kSize) {
+    if (file.format == files::ImageFormat::Raw && file.length != image::kCells) {
         throw image::FileError("use", path,
                                "it is " + std::to_string(file.length) +
                                    " bytes long; an image is exactly 256 bytes");

@@ -368,7 +368,7 @@ ReadResult DeviceCommands::Read(ReadRequest request) {
         try {
             // Exactly the unit's 256 bytes: nothing an editor once appended
             // stays behind them for a later Save As.
-            places_.workImage->replaceAll(*received);
+            places_.workImage->replace(*received);
             view_.ShowImage();
         } catch (const image::FileError& error) {
             refused = error.what();

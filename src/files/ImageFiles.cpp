@@ -3,6 +3,7 @@
 #include "files/RecordDecoder.h"
 #include "files/RecordEncoder.h"
 #include "files/RecordError.h"
+#include "image/Cells.h"
 #include "image/FileDescriptor.h"
 #include "image/FileError.h"
 #include "image/FullTransfer.h"
@@ -93,7 +94,7 @@ ImageFile ReadImageFile(const std::filesystem::path& path) {
         file.format = DetectImageFormat(content);
     }
     if (file.format == ImageFormat::Raw) {
-        content.resize(std::min(content.size(), image::WorkImage::kSize));
+        content.resize(std::min(content.size(), image::kCells));
         file.bytes = std::move(content);
         return file;
     }
@@ -230,15 +231,15 @@ void WriteImageFile(const std::filesystem::path& path, const std::vector<std::ui
     file.commit();
 }
 
-void WriteImageFile(const std::filesystem::path& path, image::WorkImage& work) {
+void WriteImageFile(const std::filesystem::path& path, const image::WorkImage& work) {
     Replacement file(path);
-    work.positionStart();
-    for (;;) {
-        const auto piece = work.readBlock(kCopyPiece);
+    for (std::uint64_t offset = 0;;) {
+        const auto piece = work.bytes(offset, kCopyPiece);
         if (piece.empty()) {
             break;
         }
         file.write(piece);
+        offset += piece.size();
     }
     file.commit();
 }

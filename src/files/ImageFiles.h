@@ -38,7 +38,7 @@ void WriteImageFile(const std::filesystem::path& path, const std::vector<std::ui
 
 // The same with the working file's whole current content, however long an
 // editor made it: it is copied in pieces, never held in memory at once.
-void WriteImageFile(const std::filesystem::path& path, image::WorkImage& work);
+void WriteImageFile(const std::filesystem::path& path, const image::WorkImage& work);
 
 // The 256-byte image written in the format the name's extension asks for
 // (see SaveFormatForName), with the same atomic replacement.

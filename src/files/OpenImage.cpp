@@ -1,6 +1,7 @@
 #include "files/OpenImage.h"
 
 #include "files/ImageFiles.h"
+#include "image/Cells.h"
 #include "image/FileError.h"
 
 #include <algorithm>
@@ -10,10 +11,7 @@ namespace files {
 
 void ImportImage(std::span<const std::uint8_t> source, image::WorkImage& work,
                  seams::CommandView& view) {
-    const auto used = source.first(std::min(source.size(), image::WorkImage::kSize));
-    std::vector<std::uint8_t> bytes(used.begin(), used.end());
-    bytes.resize(image::WorkImage::kSize, image::WorkImage::kFill);
-    work.replaceAll(bytes);
+    work.replace(image::FullImage(source));
     view.ShowImage();
 }
 

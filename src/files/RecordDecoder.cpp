@@ -2,6 +2,7 @@
 
 #include "files/RecordError.h"
 #include "files/RecordLine.h"
+#include "image/Cells.h"
 #include "image/HexText.h"
 #include "image/WorkImage.h"
 
@@ -15,7 +16,7 @@ namespace files {
 namespace {
 
 constexpr std::uint64_t kDeviceBase = 0x0400; // device address of EEPROM offset 0
-constexpr std::size_t kSize = image::WorkImage::kSize;
+constexpr std::size_t kSize = image::kCells;
 
 std::string Address(std::uint64_t address) {
     char text[24];
@@ -80,7 +81,7 @@ private:
 
     static std::array<std::uint8_t, kSize> MakeErased() {
         std::array<std::uint8_t, kSize> cells;
-        cells.fill(image::WorkImage::kFill);
+        cells.fill(image::kErasedByte);
         return cells;
     }
 };

@@ -1,5 +1,6 @@
 #include "files/RecordEncoder.h"
 
+#include "image/Cells.h"
 #include "image/HexText.h"
 #include "image/WorkImage.h"
 
@@ -91,7 +92,7 @@ std::string SRecordText(std::span<const std::uint8_t> image, char dataType, char
 
 std::vector<std::uint8_t> EncodeRecordImage(std::span<const std::uint8_t> image,
                                             SaveFormat format) {
-    const auto eeprom = image.first(std::min(image.size(), image::WorkImage::kSize));
+    const auto eeprom = image.first(std::min(image.size(), image::kCells));
     std::string text;
     switch (format) {
     case SaveFormat::Raw:

@@ -2,6 +2,7 @@
 
 #include "files/ImageFiles.h"
 #include "files/ImageFormat.h"
+#include "image/Cells.h"
 #include "image/FileError.h"
 
 #include <cstdint>
@@ -11,11 +12,8 @@ namespace files {
 
 namespace {
 // What the unit would get from a Write of the working file now.
-std::vector<std::uint8_t> EepromBytes(image::WorkImage& work) {
-    work.positionStart();
-    auto bytes = work.readBlock(image::WorkImage::kSize);
-    bytes.resize(image::WorkImage::kSize, image::WorkImage::kFill);
-    return bytes;
+std::vector<std::uint8_t> EepromBytes(const image::WorkImage& work) {
+    return image::FullImage(work.bytes(0, image::kCells));
 }
 
 // Asks for a name and saves there; says why it could not.

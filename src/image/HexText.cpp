@@ -1,5 +1,6 @@
 #include "image/HexText.h"
 
+#include "image/Cells.h"
 #include "image/WorkImage.h"
 
 namespace image {
@@ -24,7 +25,7 @@ std::string CellAddress(int offset) {
 std::string HexText(std::span<const std::uint8_t> image) {
     std::string text;
     text.reserve(878);
-    for (std::size_t line = 0; line < WorkImage::kSize / kBytesPerLine; ++line) {
+    for (std::size_t line = 0; line < kCells / kBytesPerLine; ++line) {
         if (line > 0) {
             text += "\r\n";
         }

@@ -1,5 +1,6 @@
 #include "image/WorkImage.h"
 
+#include "image/Cells.h"
 #include "image/FileError.h"
 #include "image/FullTransfer.h"
 
@@ -50,43 +51,23 @@ void WorkImage::create() {
     }
     fd_ = fd;
     created_ = true;
-    position_ = 0;
-    const std::vector<std::uint8_t> fill(kSize, kFill);
-    writeBlock(fill);
+    const std::vector<std::uint8_t> fill(kCells, kErasedByte);
+    replace(fill);
 }
 
-void WorkImage::positionStart() {
-    position_ = 0;
+std::vector<std::uint8_t> WorkImage::bytes() const {
+    return bytes(0, static_cast<std::size_t>(length()));
 }
 
-std::optional<std::uint8_t> WorkImage::readByte() {
-    auto bytes = readBlock(1);
-    if (bytes.empty()) {
-        return std::nullopt;
-    }
-    return bytes.front();
-}
-
-void WorkImage::writeByte(std::uint8_t value) {
-    writeBlock(std::span(&value, 1));
-}
-
-void WorkImage::writeBlock(std::span<const std::uint8_t> bytes) {
-    requireOpen("write");
-    writeAll(fd_, position_, bytes, path_);
-    position_ += bytes.size();
-}
-
-std::vector<std::uint8_t> WorkImage::readBlock(std::size_t n) {
+std::vector<std::uint8_t> WorkImage::bytes(std::uint64_t from, std::size_t count) const {
     requireOpen("read");
-    std::vector<std::uint8_t> bytes(n);
-    const Transfer read = ReadFully(fd_, bytes, static_cast<off_t>(position_));
+    std::vector<std::uint8_t> content(count);
+    const Transfer read = ReadFully(fd_, content, static_cast<off_t>(from));
     if (read.error != 0) {
         throw FileError("read", path_, read.error);
     }
-    bytes.resize(read.done);
-    position_ += read.done;
-    return bytes;
+    content.resize(read.done);
+    return content;
 }
 
 std::uint64_t WorkImage::length() const {
@@ -98,7 +79,7 @@ std::uint64_t WorkImage::length() const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-void WorkImage::replaceAll(std::span<const std::uint8_t> bytes) {
+void WorkImage::replace(std::span<const std::uint8_t> bytes) {
     requireOpen("write");
     // Written before it is cut, so a write that fails half-way never leaves
     // the file shorter than it was.
@@ -106,7 +87,6 @@ void WorkImage::replaceAll(std::span<const std::uint8_t> bytes) {
     if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) {
         throw FileError("write", path_, errno);
     }
-    position_ = bytes.size();
 }
 
 void WorkImage::close() {
@@ -123,7 +103,6 @@ void WorkImage::reopen() {
         throw FileError("open", path_, errno);
     }
     fd_ = fd;
-    position_ = 0;
 }
 
 void WorkImage::remove() {
@@ -135,11 +114,6 @@ void WorkImage::remove() {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
         throw FileError("delete", path_, errno);
     }
-}
-
-std::vector<std::uint8_t> WorkImage::readAll() {
-    positionStart();
-    return readBlock(static_cast<std::size_t>(length()));
 }
 
 } // namespace image

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,9 +16,6 @@ namespace image {
 // Every failure throws FileError naming the file and the system's reason.
 class WorkImage {
 public:
-    static constexpr std::size_t kSize = 256;
-    static constexpr std::uint8_t kFill = 0xFF;
-
     explicit WorkImage(std::filesystem::path path);
     ~WorkImage();
     WorkImage(const WorkImage&) = delete;
@@ -33,18 +29,15 @@ public:
     // links, and fills it with 256 bytes of 0xFF.
     void create();
 
-    void positionStart();
-    // The byte at the current position, or nothing past the end of the file.
-    std::optional<std::uint8_t> readByte();
-    void writeByte(std::uint8_t value);
-    void writeBlock(std::span<const std::uint8_t> bytes);
-    // Up to n bytes from the current position; fewer at the end of the file.
-    std::vector<std::uint8_t> readBlock(std::size_t n);
-    std::uint64_t length() const;
+    // What the file holds now, whatever its length: an editor may have left
+    // more or fewer than 256 bytes.
+    std::vector<std::uint8_t> bytes() const;
+    // Up to `count` bytes from offset `from`, fewer or none at the end of the
+    // file: a part of a file that an editor may have made larger than memory.
+    std::vector<std::uint8_t> bytes(std::uint64_t from, std::size_t count) const;
     // Makes the file exactly these bytes: written from offset 0, then cut to
-    // their length, so nothing an editor appended survives. The position ends
-    // after the last byte.
-    void replaceAll(std::span<const std::uint8_t> bytes);
+    // their length, so nothing an editor appended survives.
+    void replace(std::span<const std::uint8_t> bytes);
 
     // Releases the file for the external editor; a closed image stays closed.
     void close();
@@ -54,16 +47,13 @@ public:
     // file this object created is deleted, never one it failed to replace.
     void remove();
 
-    // The whole current content, from offset 0.
-    std::vector<std::uint8_t> readAll();
-
 private:
     void requireOpen(const char* action) const;
+    std::uint64_t length() const;
 
     std::filesystem::path path_;
     int fd_ = -1;
     bool created_ = false;
-    std::uint64_t position_ = 0;
 };
 
 } // namespace image

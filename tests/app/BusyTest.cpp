@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "WindowFixture.h"
 #include "device/BootLoaderImage.h"
 
 #include <QAction>
@@ -15,12 +15,12 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 
 namespace {
-struct BusyFixture : FormFixture {
+struct BusyFixture : WindowFixture {
     BusyLink busyLink{log};
     BusyFixture() {
-        makeForm(busyLink);
-        form->Form_Load();
-        form->show();
+        makeWindow(busyLink);
+        window->start();
+        window->show();
         busyLink.responder = [](ScriptedLink& l, std::uint8_t) {
             if (l.sent.size() == device::BootLoaderImage.size()) {
                 l.arrive(0x0A, 300ms);
@@ -33,63 +33,63 @@ struct BusyFixture : FormFixture {
 TEST(WhileACommandRuns, ClicksAndKeysInTheWindowAreDroppedNotReplayed) {
     BusyFixture f;
     f.busyLink.whileWaiting = [&f] {
-        EXPECT_TRUE(f.form->busy());
-        QTest::mouseClick(f.form->cmdBoot, Qt::LeftButton);
-        f.form->cmdBoot->setFocus();
-        QTest::keyClick(f.form->cmdBoot, Qt::Key_Space);
-        QTest::mouseClick(f.form->menuBar(), Qt::LeftButton, {},
-                          f.form->menuBar()->actionGeometry(f.form->mnuEdit).center());
+        EXPECT_TRUE(f.window->busy());
+        QTest::mouseClick(f.window->bootButton, Qt::LeftButton);
+        f.window->bootButton->setFocus();
+        QTest::keyClick(f.window->bootButton, Qt::Key_Space);
+        QTest::mouseClick(f.window->menuBar(), Qt::LeftButton, {},
+                          f.window->menuBar()->actionGeometry(f.window->editAction).center());
         QApplication::processEvents();
     };
-    f.form->mnuBoot->trigger();
+    f.window->bootAction->trigger();
     QApplication::processEvents();
     EXPECT_EQ(f.busyLink.opens, 1) << "a second Boot started";
-    EXPECT_FALSE(f.form->busy());
+    EXPECT_FALSE(f.window->busy());
     // Input after the command is taken as usual.
-    QTest::mouseClick(f.form->cmdBoot, Qt::LeftButton);
+    QTest::mouseClick(f.window->bootButton, Qt::LeftButton);
     EXPECT_EQ(f.busyLink.opens, 2);
 }
 
 TEST(WhileACommandRuns, AMessageBoxOfTheCommandStillTakesItsAnswer) {
     BusyFixture f;
-    f.form->SetDeviceCommandsEnabled(true);
+    f.window->SetDeviceCommandsEnabled(true);
     f.messages.answers = {seams::MsgAnswer::Cancel};
-    f.form->cmdWrite->click();
+    f.window->writeButton->click();
     EXPECT_EQ(f.busyLink.opens, 0) << "the Cancel reached the command";
 }
 
 TEST(WhileACommandRuns, ACloseRequestIsCarriedOutWhenTheCommandEnds) {
     BusyFixture f;
     f.busyLink.whileWaiting = [&f] {
-        f.form->close();
-        EXPECT_TRUE(f.form->isVisible()) << "closed in the middle of a command";
+        f.window->close();
+        EXPECT_TRUE(f.window->isVisible()) << "closed in the middle of a command";
         EXPECT_TRUE(std::filesystem::exists(f.workFile()));
     };
-    f.form->mnuBoot->trigger();
-    EXPECT_FALSE(f.form->isVisible());
+    f.window->bootAction->trigger();
+    EXPECT_FALSE(f.window->isVisible());
     EXPECT_FALSE(std::filesystem::exists(f.workFile()));
     EXPECT_FALSE(f.busyLink.isOpen());
     EXPECT_EQ(f.log.back(), BoxEntry(seams::MsgStyle::Information, "", "MCU is ready"));
-    EXPECT_TRUE(f.form->cmdRead->isEnabled()) << "the command ran to its end first";
+    EXPECT_TRUE(f.window->readButton->isEnabled()) << "the command ran to its end first";
 }
 
 TEST(WhileACommandRuns, PopupsOfItsDialogsTakeInputButTheWindowsMenusDoNot) {
     BusyFixture f;
-    QMenu* submenu = f.form->mnuSetup->addMenu("More");
+    QMenu* submenu = f.window->setupMenu->addMenu("More");
     submenu->addAction("Item");
     f.busyLink.whileWaiting = [&f, submenu] {
         // As a file dialog's context menu is built: a menu of a widget inside
         // a dialog of the window.
-        QDialog dialog(f.form.get());
+        QDialog dialog(f.window.get());
         QWidget list(&dialog);
         QMenu contextMenu(&list);
         contextMenu.addAction("Rename");
         const struct {
             QMenu* menu;
             bool takesInput;
-        } popups[] = {{&contextMenu, true}, {f.form->mnuFile, false}, {submenu, false}};
+        } popups[] = {{&contextMenu, true}, {f.window->fileMenu, false}, {submenu, false}};
         for (const auto& popup : popups) {
-            popup.menu->popup(f.form->geometry().center());
+            popup.menu->popup(f.window->geometry().center());
             ASSERT_TRUE(popup.menu->isVisible());
             QTest::keyClick(popup.menu, Qt::Key_Escape);
             EXPECT_EQ(popup.menu->isVisible(), !popup.takesInput)
@@ -98,6 +98,6 @@ TEST(WhileACommandRuns, PopupsOfItsDialogsTakeInputButTheWindowsMenusDoNot) {
             popup.menu->hide();
         }
     };
-    f.form->mnuBoot->trigger();
+    f.window->bootAction->trigger();
     EXPECT_EQ(f.busyLink.sent.size(), device::BootLoaderImage.size()) << "the test ran inside Boot";
 }

@@ -33,18 +33,18 @@ std::size_t BackupCount() {
 
 TEST(FastWriteWindow, WritesOnlyTheCellsThatDifferAndKeepsBothReads) {
     WindowOnSimulatedUnit w;
-    w.form->mnuFastLoader->trigger();
-    w.form->cmdBoot_Click();
+    w.window->fastLoaderAction->trigger();
+    w.window->bootUnit();
     ASSERT_EQ(w.log.back(), BoxEntry(MsgStyle::Information, "", "MCU is ready"));
     auto image = kUnit;
     image[0x03] = 0x11;
     image[0x52] = 0x57; // a command byte as data
     image[0xFE] = 0x00;
-    w.form->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     const std::size_t backups = BackupCount();
     w.log.clear();
 
-    w.form->cmdWrite_Click();
+    w.window->writeUnit();
     // The report's first lines, then where what the unit held before and
     // holds now is kept.
     EXPECT_TRUE(w.log.back().starts_with(
@@ -56,19 +56,19 @@ TEST(FastWriteWindow, WritesOnlyTheCellsThatDifferAndKeepsBothReads) {
     // "R", the identification, three framed cells, "R": no full Write.
     EXPECT_EQ(w.sends(), 1 + 6 + 3 * 9 + 1);
     EXPECT_EQ(BackupCount(), backups + 2);
-    EXPECT_TRUE(w.form->cmdWrite->isEnabled());
+    EXPECT_TRUE(w.window->writeButton->isEnabled());
 }
 
 TEST(FastWriteWindow, AfterAFastBootWriteGoesInFramesWhateverTheTickSaysNow) {
     WindowOnSimulatedUnit w;
-    w.form->mnuFastLoader->trigger();
-    w.form->cmdBoot_Click();
-    w.form->mnuFastLoader->trigger(); // unticked again: the next BOOT is standard
+    w.window->fastLoaderAction->trigger();
+    w.window->bootUnit();
+    w.window->fastLoaderAction->trigger(); // unticked again: the next BOOT is standard
     auto image = kUnit;
     image[0x40] = 0x57;
-    w.form->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.log.clear();
-    w.form->cmdWrite_Click();
+    w.window->writeUnit();
     // The fast loader has no "W": a full Write would get no echo at all.
     EXPECT_EQ(w.sends(), 1 + 6 + 9 + 1);
     EXPECT_EQ(w.unit->eeprom(), image);
@@ -76,14 +76,14 @@ TEST(FastWriteWindow, AfterAFastBootWriteGoesInFramesWhateverTheTickSaysNow) {
 
 TEST(FastWriteWindow, AfterAStandardBootTheTickOnlyChoosesTheNextBoot) {
     WindowOnSimulatedUnit w;
-    w.form->cmdBoot_Click(); // the standard loader
-    w.form->mnuFastLoader->trigger();
+    w.window->bootUnit(); // the standard loader
+    w.window->fastLoaderAction->trigger();
     auto image = kUnit;
     image[0x40] = 0x00;
-    w.form->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.log.clear();
 
-    w.form->cmdWrite_Click();
+    w.window->writeUnit();
     EXPECT_EQ(w.sends(), 1 + 256) << "the full Write, with no identification";
     EXPECT_EQ(w.unit->eeprom(), image);
     EXPECT_EQ(w.log.back(),
@@ -92,10 +92,10 @@ TEST(FastWriteWindow, AfterAStandardBootTheTickOnlyChoosesTheNextBoot) {
 
 TEST(FastWriteWindow, UncheckedWriteIsTheFullWriteAsEver) {
     WindowOnSimulatedUnit w;
-    w.form->cmdBoot_Click();
-    w.form->workImage().replaceAll(Ramp(256, 0x10));
+    w.window->bootUnit();
+    w.window->workImage().replace(Ramp(256, 0x10));
     w.log.clear();
-    w.form->cmdWrite_Click();
+    w.window->writeUnit();
     EXPECT_EQ(w.sends(), 1 + 256) << "no read before or after, no identification";
     EXPECT_EQ(w.unit->eeprom(), Ramp(256, 0x10));
 }

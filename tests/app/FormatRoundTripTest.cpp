@@ -1,13 +1,8 @@
 // The window's File commands with Intel HEX and S-record files, against the
 // simulated microcontroller in simulated time: what a Read saves that way
 // programs the unit back to exactly what it held.
-#include "app/Form1.h"
-#include "device/InterruptedWriteFolder.h"
+#include "WindowOnSimulatedUnit.h"
 #include "files/RecordEncoder.h"
-#include "support/FakeFileDialog.h"
-#include "support/Recorder.h"
-#include "support/TempFolder.h"
-#include "support/UnitOnLine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,42 +10,29 @@ using namespace testing_support;
 using seams::MsgStyle;
 
 namespace {
-// Every byte value, 0x00 and 0xFF included, each at an offset of its own.
-const auto kUnit = Ramp(256, 0x80);
 const std::vector<std::uint8_t> kZeros(256, 0x00);
 } // namespace
 
 TEST(WindowFormats, SaveAsHexAndSRecordsThenOpenAndWriteEachLeavesTheUnitAsItWas) {
-    TempFolder folder;
-    std::vector<std::string> log;
-    UnitSetup setup;
-    setup.eeprom = kUnit;
-    auto unit = MakeUnitOnLine(Backend::Simulated, setup, log);
-    Recorder messages{log};
-    FakeFileDialog dialog{log};
-    device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
-    app::FormServices services;
-    services.link = &unit->link();
-    services.clock = &unit->clock();
-    services.ports = {"/dev/unit1", "/dev/unit2"};
-    services.messages = &messages;
-    services.dialog = &dialog;
-    services.interrupted = &interrupted;
-    services.workFile = folder / "polo.tmp";
-    app::Form1 form(services);
-    ASSERT_TRUE(form.Form_Load());
+    // The unit holds every byte value, 0x00 and 0xFF included, each at an
+    // offset of its own.
+    WindowOnSimulatedUnit w;
+    const auto& folder = w.folder;
+    auto& log = w.log;
+    auto& dialog = w.dialog;
+    app::MainWindow& window = *w.window;
     WriteFile(folder / "zeros.bin", kZeros);
 
-    form.cmdBoot_Click();
+    window.bootUnit();
     ASSERT_EQ(log.back(), BoxEntry(MsgStyle::Information, "", "MCU is ready"));
-    form.cmdRead_Click();
+    window.readUnit();
     ASSERT_TRUE(
         log.back().starts_with(BoxEntry(MsgStyle::Information, "Read", "Reading is finished")))
         << log.back();
     for (const auto& [name, format] : {std::pair{"unit.hex", files::SaveFormat::IntelHex},
                                        std::pair{"unit.s19", files::SaveFormat::SRecords16}}) {
         dialog.names = {(folder / name).string()};
-        form.mnuSave_Click();
+        window.saveImageAs();
         ASSERT_EQ(log.back(), "save [Save as] {}") << name << " saved without a box";
         // As text, or a raw copy would pass the round trip as well.
         ASSERT_EQ(ReadFile(folder / name), files::EncodeRecordImage(kUnit, format));
@@ -59,16 +41,16 @@ TEST(WindowFormats, SaveAsHexAndSRecordsThenOpenAndWriteEachLeavesTheUnitAsItWas
     for (const char* name : {"unit.hex", "unit.s19"}) {
         // The unit changed first, so the write from the file has to undo it.
         dialog.names = {(folder / "zeros.bin").string()};
-        form.mnuOpen_Click();
-        form.cmdWrite_Click();
-        ASSERT_EQ(unit->eeprom(), kZeros);
+        window.openImage();
+        window.writeUnit();
+        ASSERT_EQ(w.unit->eeprom(), kZeros);
 
         dialog.names = {(folder / name).string()};
-        form.mnuOpen_Click();
+        window.openImage();
         EXPECT_EQ(ReadFile(folder / "polo.tmp"), kUnit) << "opened from " << name;
-        form.cmdWrite_Click();
+        window.writeUnit();
         EXPECT_EQ(log.back(),
                   BoxEntry(MsgStyle::Ok, "", "Writing is finished. Number of errors=0\r\n"));
-        EXPECT_EQ(unit->eeprom(), kUnit) << "written from " << name;
+        EXPECT_EQ(w.unit->eeprom(), kUnit) << "written from " << name;
     }
 }

@@ -3,7 +3,7 @@
 // only the DejaVu folder and none of the system's aliases, so nothing maps
 // "Courier New" or "monospace" to a fixed-pitch face by itself; the columns
 // of the dump must still line up.
-#include "FormFixture.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,12 +27,12 @@ TEST(HexFontWithoutLiberation, TheViewStillUsesAFixedPitchFont) {
     for (const QString& family : QFontDatabase::families()) {
         ASSERT_FALSE(family.contains("Liberation")) << "this run's fontconfig must hide Liberation";
     }
-    FormFixture f;
-    auto& form = *f.form;
-    form.Form_Load();
-    form.show();
+    WindowFixture f;
+    auto& window = *f.window;
+    window.start();
+    window.show();
 
-    const QFont font = form.Text3->font();
+    const QFont font = window.hexView->font();
     const QFontInfo info(font);
     EXPECT_TRUE(info.fixedPitch()) << info.family().toStdString();
     EXPECT_EQ(info.pointSize(), 9);
@@ -43,8 +43,8 @@ TEST(HexFontWithoutLiberation, TheViewStillUsesAFixedPitchFont) {
         EXPECT_EQ(metrics.horizontalAdvance(QChar(c)), wide)
             << "'" << c << "' in " << info.family().toStdString();
     }
-    for (const QString& line : form.Text3->toPlainText().split('\n')) {
-        EXPECT_LE(metrics.horizontalAdvance(line), form.Text3->viewport()->width());
+    for (const QString& line : window.hexView->toPlainText().split('\n')) {
+        EXPECT_LE(metrics.horizontalAdvance(line), window.hexView->viewport()->width());
     }
 }
 

@@ -41,7 +41,8 @@ std::string CommandOf(const files::HistoryEntry& entry) {
 }
 
 // Runs `act` on the dialog File > History... opens, then closes it.
-void WithHistoryDialog(app::Form1& form, const std::function<void(app::HistoryDialog&)>& act) {
+void WithHistoryDialog(app::MainWindow& window,
+                       const std::function<void(app::HistoryDialog&)>& act) {
     bool acted = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = dynamic_cast<app::HistoryDialog*>(QApplication::activeModalWidget());
@@ -52,7 +53,7 @@ void WithHistoryDialog(app::Form1& form, const std::function<void(app::HistoryDi
         acted = true;
         dialog->reject();
     });
-    form.mnuHistory->trigger();
+    window.historyAction->trigger();
     EXPECT_TRUE(acted) << "no History dialog came up";
 }
 } // namespace
@@ -60,13 +61,13 @@ void WithHistoryDialog(app::Form1& form, const std::function<void(app::HistoryDi
 TEST(HistoryInTheWindow, EveryCommandThatReachedTheUnitIsRecorded) {
     WindowOnSimulatedUnit w;
     const auto before = HistorySize();
-    w.form->mnuFastLoader->trigger();
-    w.form->cmdBoot_Click();
-    w.form->cmdRead_Click();
+    w.window->fastLoaderAction->trigger();
+    w.window->bootUnit();
+    w.window->readUnit();
     auto image = kUnit;
     image[0x10] = 0x57;
-    w.form->workImage().replaceAll(image);
-    w.form->cmdWrite_Click();
+    w.window->workImage().replace(image);
+    w.window->writeUnit();
 
     const auto added = EntriesSince(before);
     ASSERT_EQ(added.size(), 5u);
@@ -91,12 +92,12 @@ TEST(HistoryInTheWindow, EveryCommandThatReachedTheUnitIsRecorded) {
 
 TEST(HistoryInTheWindow, AnEntryOpenedFromTheDialogBecomesTheWorkingImageAndIsShown) {
     WindowOnSimulatedUnit w;
-    w.form->cmdBoot_Click();
-    w.form->cmdRead_Click();
-    w.form->workImage().replaceAll(Ramp(256, 0x00));
-    w.form->ShowImage();
+    w.window->bootUnit();
+    w.window->readUnit();
+    w.window->workImage().replace(Ramp(256, 0x00));
+    w.window->ShowImage();
 
-    WithHistoryDialog(*w.form, [](app::HistoryDialog& dialog) {
+    WithHistoryDialog(*w.window, [](app::HistoryDialog& dialog) {
         // Newest first: the read.
         auto* entries = dialog.findChild<QTreeWidget*>("entries");
         ASSERT_GT(entries->topLevelItemCount(), 0);
@@ -105,26 +106,26 @@ TEST(HistoryInTheWindow, AnEntryOpenedFromTheDialogBecomesTheWorkingImageAndIsSh
         ASSERT_TRUE(open->isEnabled());
         open->click();
     });
-    EXPECT_EQ(w.form->workImage().readAll(), kUnit);
+    EXPECT_EQ(w.window->workImage().bytes(), kUnit);
     std::string shown = image::HexText(kUnit);
     std::erase(shown, '\r');
-    EXPECT_EQ(w.form->Text3->toPlainText().toStdString(), shown);
+    EXPECT_EQ(w.window->hexView->toPlainText().toStdString(), shown);
 }
 
 TEST(HistoryInTheWindow, AfterCellsThatDidNotProgramWhatTheUnitHeldIsWrittenBackOnRequest) {
     auto setup = WindowOnSimulatedUnit::Unit();
     setup.stuckCells = {0x20};
     WindowOnSimulatedUnit w(setup);
-    w.form->mnuFastLoader->trigger();
-    w.form->cmdBoot_Click();
+    w.window->fastLoaderAction->trigger();
+    w.window->bootUnit();
     auto image = kUnit;
     image[0x10] = 0x11;
     image[0x20] = 0x22; // stuck: it will not take the byte
-    w.form->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.log.clear();
     // Every question answered OK: "Are you sure?", the offer, its own
     // "Are you sure?".
-    w.form->cmdWrite_Click();
+    w.window->writeUnit();
 
     const auto offer = std::find_if(w.log.begin(), w.log.end(), [](const std::string& entry) {
         return entry.starts_with(BoxEntry(MsgStyle::OkCancel, "Write",
@@ -136,13 +137,13 @@ TEST(HistoryInTheWindow, AfterCellsThatDidNotProgramWhatTheUnitHeldIsWrittenBack
 
 TEST(HistoryInTheWindow, NoOfferWhenEveryCellProgrammed) {
     WindowOnSimulatedUnit w;
-    w.form->mnuFastLoader->trigger();
-    w.form->cmdBoot_Click();
+    w.window->fastLoaderAction->trigger();
+    w.window->bootUnit();
     auto image = kUnit;
     image[0x10] = 0x11;
-    w.form->workImage().replaceAll(image);
+    w.window->workImage().replace(image);
     w.log.clear();
-    w.form->cmdWrite_Click();
+    w.window->writeUnit();
     EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(),
                             [](const std::string& entry) {
                                 return entry.find("Write back what the unit held before?") !=

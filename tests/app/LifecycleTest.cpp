@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "WindowFixture.h"
 #include "device/BootLoaderImage.h"
 
 #include <QAction>
@@ -22,65 +22,65 @@ void AnswerBoot(ScriptedLink& link, std::uint8_t answer) {
     };
 }
 
-std::string StatusText(app::Form1& form) {
-    return form.StatusBar1->findChild<QLabel*>()->text().toStdString();
+std::string StatusText(app::MainWindow& window) {
+    return window.statusPanel->findChild<QLabel*>()->text().toStdString();
 }
 } // namespace
 
 TEST(Lifecycle, StartCreatesTheImageAndEveryWayOfClosingDeletesIt) {
     for (const char* way : {"Exit", "close"}) {
-        FormFixture f;
-        EXPECT_TRUE(f.form->Form_Load());
-        f.form->show();
+        WindowFixture f;
+        EXPECT_TRUE(f.window->start());
+        f.window->show();
         EXPECT_EQ(ReadFile(f.workFile()), std::vector<std::uint8_t>(256, 0xFF));
         if (std::string(way) == "Exit") {
-            f.form->mnuExit->trigger();
+            f.window->exitAction->trigger();
         } else {
-            f.form->close();
+            f.window->close();
         }
-        EXPECT_FALSE(f.form->isVisible()) << way;
+        EXPECT_FALSE(f.window->isVisible()) << way;
         EXPECT_FALSE(std::filesystem::exists(f.workFile())) << way;
         EXPECT_TRUE(f.log.empty()) << "no message on a normal exit";
     }
 }
 
 TEST(Lifecycle, AnImageAlreadyGoneAtExitCausesNoMessage) {
-    FormFixture f;
-    f.form->Form_Load();
+    WindowFixture f;
+    f.window->start();
     std::filesystem::remove(f.workFile());
-    f.form->close();
+    f.window->close();
     EXPECT_TRUE(f.log.empty());
 }
 
 TEST(Lifecycle, ALeftOverImageIsReplaced) {
-    FormFixture f;
+    WindowFixture f;
     WriteFile(f.workFile(), Ramp(1000));
-    f.form->Form_Load();
+    f.window->start();
     EXPECT_EQ(ReadFile(f.workFile()), std::vector<std::uint8_t>(256, 0xFF));
 }
 
 TEST(Lifecycle, SomethingPlantedThatCannotBeReplacedStopsTheStartAndIsLeftAlone) {
-    FormFixture f;
+    WindowFixture f;
     std::filesystem::create_directory(f.workFile());
     WriteFile(f.workFile() / "inside", {0x01});
-    EXPECT_FALSE(f.form->Form_Load()) << "the window must not run without its working image";
+    EXPECT_FALSE(f.window->start()) << "the window must not run without its working image";
     EXPECT_EQ(f.log, std::vector<std::string>{BoxEntry(
                          seams::MsgStyle::Critical, "",
                          "Cannot replace " + f.workFile().string() +
                              ": Is a directory\nThe programmer keeps the image it works on in "
                              "that file and cannot start without it.")});
-    f.form->close();
+    f.window->close();
     EXPECT_EQ(ReadFile(f.workFile() / "inside"), std::vector<std::uint8_t>{0x01})
         << "shut-down deletes only its own file";
 }
 
 TEST(Lifecycle, ClosingClosesAnOpenPortAfterTheImageIsGone) {
-    FormFixture f;
-    f.form->Form_Load();
+    WindowFixture f;
+    f.window->start();
     std::string ignored;
     f.link.open(ignored);
     f.log.clear();
-    f.form->close();
+    f.window->close();
     EXPECT_FALSE(f.link.isOpen());
     EXPECT_EQ(f.log, std::vector<std::string>{"close"});
 }
@@ -90,14 +90,15 @@ TEST(Commands, EachButtonRunsExactlyItsMenuTwin) {
         std::vector<std::string> viaMenu;
         std::vector<std::string> viaButton;
         for (bool button : {false, true}) {
-            FormFixture f;
-            f.form->Form_Load();
-            f.form->SetDeviceCommandsEnabled(true);
+            WindowFixture f;
+            f.window->start();
+            f.window->SetDeviceCommandsEnabled(true);
             f.link.responder = [](ScriptedLink& l, std::uint8_t sent) { l.arrive(sent, kCellTime); };
             f.messages.answers = {seams::MsgAnswer::Cancel};
             f.log.clear();
-            QAction* menus[] = {f.form->mnuBoot, f.form->mnuRead, f.form->mnuWrite};
-            QPushButton* buttons[] = {f.form->cmdBoot, f.form->cmdRead, f.form->cmdWrite};
+            QAction* menus[] = {f.window->bootAction, f.window->readAction, f.window->writeAction};
+            QPushButton* buttons[] = {f.window->bootButton, f.window->readButton,
+                                      f.window->writeButton};
             if (button) {
                 QTest::mouseClick(buttons[which], Qt::LeftButton);
                 viaButton = f.log;
@@ -112,43 +113,43 @@ TEST(Commands, EachButtonRunsExactlyItsMenuTwin) {
 }
 
 TEST(Commands, TheSetupMenuChoosesThePortAndKeepsOneCheckMark) {
-    FormFixture f;
-    f.form->Form_Load();
-    f.form->mnuCom2->trigger();
-    EXPECT_FALSE(f.form->mnuCom1->isChecked());
-    EXPECT_TRUE(f.form->mnuCom2->isChecked());
-    f.form->mnuBoot->trigger();
+    WindowFixture f;
+    f.window->start();
+    f.window->com2Action->trigger();
+    EXPECT_FALSE(f.window->com1Action->isChecked());
+    EXPECT_TRUE(f.window->com2Action->isChecked());
+    f.window->bootAction->trigger();
     EXPECT_EQ(f.log.front(), "open COM2");
 
-    f.form->mnuCom2->trigger();
-    EXPECT_TRUE(f.form->mnuCom2->isChecked()) << "choosing the checked item changes nothing";
-    f.form->mnuCom1->trigger();
-    EXPECT_TRUE(f.form->mnuCom1->isChecked());
-    EXPECT_FALSE(f.form->mnuCom2->isChecked());
+    f.window->com2Action->trigger();
+    EXPECT_TRUE(f.window->com2Action->isChecked()) << "choosing the checked item changes nothing";
+    f.window->com1Action->trigger();
+    EXPECT_TRUE(f.window->com1Action->isChecked());
+    EXPECT_FALSE(f.window->com2Action->isChecked());
     f.log.clear();
-    f.form->mnuBoot->trigger();
+    f.window->bootAction->trigger();
     EXPECT_EQ(f.log.front(), "open COM1");
 }
 
 TEST(Commands, BootEnablesReadWhichFillsTheViewAndSilenceDisablesAgain) {
-    FormFixture f;
-    f.form->Form_Load();
+    WindowFixture f;
+    f.window->start();
     AnswerBoot(f.link, 0x0A);
-    f.form->cmdBoot->click();
-    EXPECT_TRUE(f.form->cmdRead->isEnabled());
-    EXPECT_TRUE(f.form->mnuWrite->isEnabled());
-    EXPECT_EQ(StatusText(*f.form), "MCU ready");
+    f.window->bootButton->click();
+    EXPECT_TRUE(f.window->readButton->isEnabled());
+    EXPECT_TRUE(f.window->writeAction->isEnabled());
+    EXPECT_EQ(StatusText(*f.window), "MCU ready");
 
     f.link.responder = [](ScriptedLink& l, std::uint8_t) { l.arriveAll(Ramp(256), 1ms); };
-    f.form->cmdRead->click();
-    EXPECT_TRUE(f.form->Text3->toPlainText().startsWith("0400: 00 01 02 03"));
-    EXPECT_EQ(StatusText(*f.form), "");
+    f.window->readButton->click();
+    EXPECT_TRUE(f.window->hexView->toPlainText().startsWith("0400: 00 01 02 03"));
+    EXPECT_EQ(StatusText(*f.window), "");
 
     f.link.responder = nullptr;
-    f.form->cmdRead->click();
-    EXPECT_FALSE(f.form->cmdRead->isEnabled());
-    EXPECT_FALSE(f.form->mnuRead->isEnabled());
-    EXPECT_TRUE(f.form->cmdBoot->isEnabled());
-    EXPECT_EQ(StatusText(*f.form), "MCU not respond");
-    EXPECT_TRUE(f.form->Text3->toPlainText().startsWith("0400: 00 01 02 03")) << "view kept";
+    f.window->readButton->click();
+    EXPECT_FALSE(f.window->readButton->isEnabled());
+    EXPECT_FALSE(f.window->readAction->isEnabled());
+    EXPECT_TRUE(f.window->bootButton->isEnabled());
+    EXPECT_EQ(StatusText(*f.window), "MCU not respond");
+    EXPECT_TRUE(f.window->hexView->toPlainText().startsWith("0400: 00 01 02 03")) << "view kept";
 }

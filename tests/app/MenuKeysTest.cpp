@@ -1,6 +1,6 @@
 // The menus' keys and the Help menu, through the window's own widgets: keys
 // pressed in the window, and the boxes and dialogs it shows.
-#include "FormFixture.h"
+#include "WindowFixture.h"
 #include "app/AboutText.h"
 #include "app/Layout.h"
 #include "device/BootLoaderImage.h"
@@ -24,15 +24,15 @@ using namespace std::chrono_literals;
 namespace {
 // As a window manager does when the window is shown or a box over it closes;
 // the offscreen platform leaves it to the test.
-void Activate(app::Form1& form) {
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitFor([&form] { return QApplication::activeWindow() == &form; }));
+void Activate(app::MainWindow& window) {
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; }));
 }
 
-void ShowActive(app::Form1& form) {
-    form.Form_Load();
-    form.show();
-    Activate(form);
+void ShowActive(app::MainWindow& window) {
+    window.start();
+    window.show();
+    Activate(window);
 }
 
 bool LogHas(const std::vector<std::string>& log, const std::string& start) {
@@ -58,61 +58,61 @@ TEST(MenuKeys, EachKeyRunsItsCommand) {
     const struct {
         const char* name;
         QKeyCombination key;
-        std::function<bool(FormFixture&)> ran;
+        std::function<bool(WindowFixture&)> ran;
     } cases[] = {
         {"Ctrl+O", Qt::CTRL | Qt::Key_O,
-         [](FormFixture& f) { return LogHas(f.log, "open [Open]"); }},
+         [](WindowFixture& f) { return LogHas(f.log, "open [Open]"); }},
         {"Ctrl+Shift+S", Qt::CTRL | Qt::SHIFT | Qt::Key_S,
-         [](FormFixture& f) { return LogHas(f.log, "save [Save as]"); }},
+         [](WindowFixture& f) { return LogHas(f.log, "save [Save as]"); }},
         {"F5", QKeyCombination(Qt::Key_F5),
-         [](FormFixture& f) { return f.link.sent == std::vector<std::uint8_t>{'R'}; }},
-        {"Ctrl+Q", Qt::CTRL | Qt::Key_Q, [](FormFixture& f) { return !f.form->isVisible(); }},
+         [](WindowFixture& f) { return f.link.sent == std::vector<std::uint8_t>{'R'}; }},
+        {"Ctrl+Q", Qt::CTRL | Qt::Key_Q, [](WindowFixture& f) { return !f.window->isVisible(); }},
     };
     for (const auto& c : cases) {
-        FormFixture f;
-        ShowActive(*f.form);
-        f.form->SetDeviceCommandsEnabled(true); // as after a BOOT
-        QTest::keyClick(f.form.get(), c.key.key(), c.key.keyboardModifiers());
+        WindowFixture f;
+        ShowActive(*f.window);
+        f.window->SetDeviceCommandsEnabled(true); // as after a BOOT
+        QTest::keyClick(f.window.get(), c.key.key(), c.key.keyboardModifiers());
         EXPECT_TRUE(c.ran(f)) << c.name;
-        f.form->close();
+        f.window->close();
     }
 }
 
 TEST(MenuKeys, F5ReadsNothingUntilABootHasEnabledRead) {
-    FormFixture f;
-    ShowActive(*f.form);
-    QTest::keyClick(f.form.get(), Qt::Key_F5);
+    WindowFixture f;
+    ShowActive(*f.window);
+    QTest::keyClick(f.window.get(), Qt::Key_F5);
     EXPECT_TRUE(f.link.sent.empty());
     EXPECT_EQ(f.link.opens, 0);
 }
 
 TEST(MenuKeys, KeysPressedWhileACommandRunsStartNothing) {
-    FormFixture f;
+    WindowFixture f;
     BusyLink line{f.log};
-    f.makeForm(line);
-    ShowActive(*f.form);
+    f.makeWindow(line);
+    ShowActive(*f.window);
     line.responder = [](ScriptedLink& l, std::uint8_t) {
         if (l.sent.size() == device::BootLoaderImage.size()) {
             l.arrive(0x0A, 300ms);
         }
     };
     line.whileWaiting = [&f] {
-        QTest::keyClick(f.form.get(), Qt::Key_O, Qt::ControlModifier);
-        QTest::keyClick(f.form.get(), Qt::Key_F5);
+        QTest::keyClick(f.window.get(), Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(f.window.get(), Qt::Key_F5);
         QApplication::processEvents();
     };
-    f.form->mnuBoot->trigger();
+    f.window->bootAction->trigger();
     QApplication::processEvents();
     EXPECT_FALSE(LogHas(f.log, "open [Open]"));
     EXPECT_EQ(line.sent.size(), device::BootLoaderImage.size()) << "no Read after the Boot";
-    QTest::keyClick(f.form.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(f.window.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(LogHas(f.log, "open [Open]")) << "keys work again once the command has ended";
 }
 
 TEST(HelpMenu, AboutNamesTheProgramItsVersionAndItsFolders) {
-    FormFixture f;
-    f.form->Form_Load();
-    f.form->mnuAbout->trigger();
+    WindowFixture f;
+    f.window->start();
+    f.window->aboutAction->trigger();
     EXPECT_EQ(f.log, std::vector<std::string>{
                          BoxEntry(seams::MsgStyle::Information, "About TORVEN Programmer",
                                   std::string("TORVEN Programmer ") + torven::kVersion +
@@ -130,8 +130,8 @@ TEST(HelpMenu, AboutSaysSoWhereThereIsNoFolder) {
 }
 
 TEST(HelpMenu, TheAboutBoxIsShownWithTheVersionAndClosesWithOk) {
-    FormFixture f(FormFixture::Dialogs::Toolkit);
-    ShowActive(*f.form);
+    WindowFixture f(WindowFixture::Dialogs::Toolkit);
+    ShowActive(*f.window);
     QString title;
     QString text;
     WhenShown<QMessageBox>([&](QMessageBox& box) {
@@ -139,18 +139,18 @@ TEST(HelpMenu, TheAboutBoxIsShownWithTheVersionAndClosesWithOk) {
         text = box.text();
         box.button(QMessageBox::Ok)->click();
     });
-    f.form->mnuAbout->trigger();
+    f.window->aboutAction->trigger();
     EXPECT_EQ(title, "About TORVEN Programmer");
     EXPECT_TRUE(text.startsWith(QString("TORVEN Programmer ") + torven::kVersion + "\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString(UserFolder("XDG_DATA_HOME", "backups"))));
-    EXPECT_FALSE(f.form->busy());
-    EXPECT_TRUE(f.form->isVisible());
+    EXPECT_FALSE(f.window->busy());
+    EXPECT_TRUE(f.window->isVisible());
 }
 
 TEST(FileDialogs, OpenAndSaveAsListTheRecordFilesLastWithBinFilesTheDefault) {
-    FormFixture f(FormFixture::Dialogs::Toolkit);
-    ShowActive(*f.form);
+    WindowFixture f(WindowFixture::Dialogs::Toolkit);
+    ShowActive(*f.window);
     const QStringList expected{
         "bin files (*.bin)", "All Files (*.*)",
         "Intel HEX and S-records (*.hex *.ihx *.s19 *.srec *.mot *.s28 *.s37)"};
@@ -168,8 +168,8 @@ TEST(FileDialogs, OpenAndSaveAsListTheRecordFilesLastWithBinFilesTheDefault) {
             dialog.reject();
         });
         // Save As shows what the Open before it left on the dialog.
-        Activate(*f.form);
-        QTest::keyClick(f.form.get(), key.key(), key.keyboardModifiers());
+        Activate(*f.window);
+        QTest::keyClick(f.window.get(), key.key(), key.keyboardModifiers());
         EXPECT_EQ(shown, expected) << name;
         EXPECT_EQ(current, expected.front()) << name;
     }

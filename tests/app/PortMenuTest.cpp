@@ -29,10 +29,10 @@ device::PortInfo Adapter(const std::string& name, const std::string& device) {
 
 // The Setup menu as the user sees it on opening it: each entry's text, with
 // "*" in front of the checked one and "--" for a separator.
-std::vector<std::string> OpenSetup(app::Form1& form) {
-    emit form.mnuSetup->aboutToShow();
+std::vector<std::string> OpenSetup(app::MainWindow& window) {
+    emit window.setupMenu->aboutToShow();
     std::vector<std::string> entries;
-    for (QAction* action : form.mnuSetup->actions()) {
+    for (QAction* action : window.setupMenu->actions()) {
         entries.push_back(action->isSeparator()
                               ? "--"
                               : (action->isChecked() ? "*" : "") + action->text().toStdString());
@@ -40,8 +40,8 @@ std::vector<std::string> OpenSetup(app::Form1& form) {
     return entries;
 }
 
-QAction* Entry(app::Form1& form, const std::string& startingWith) {
-    for (QAction* action : form.mnuSetup->actions()) {
+QAction* Entry(app::MainWindow& window, const std::string& startingWith) {
+    for (QAction* action : window.setupMenu->actions()) {
         if (action->text().toStdString().starts_with(startingWith)) {
             return action;
         }
@@ -56,31 +56,31 @@ TEST(PortMenu, AListedPortIsChosenWithOneCheckMarkAndBootGoesThroughIt) {
     TempFolder folder;
     SimProcess sim(folder.path(), {"--speed", "50"});
     // COM1 leads nowhere: only the listed port reaches the unit.
-    WindowOnLine window((folder / "no-port").string(), folder / "polo.tmp");
-    window.portList.listed = {Adapter("ttyUSB7", sim.device())};
+    WindowOnLine w((folder / "no-port").string(), folder / "polo.tmp");
+    w.portList.listed = {Adapter("ttyUSB7", sim.device())};
 
-    EXPECT_EQ(OpenSetup(*window.form),
+    EXPECT_EQ(OpenSetup(*w.window),
               (std::vector<std::string>{"*COM1", "COM2", "--", kAdapterText, "--", "Fast loader"}));
-    Entry(*window.form, "ttyUSB7")->trigger();
+    Entry(*w.window, "ttyUSB7")->trigger();
     EXPECT_EQ(
-        OpenSetup(*window.form),
+        OpenSetup(*w.window),
         (std::vector<std::string>{"COM1", "COM2", "--", "*" + kAdapterText, "--", "Fast loader"}));
 
-    window.form->cmdBoot_Click();
-    EXPECT_EQ(window.log.back(), BoxEntry(MsgStyle::Information, "", "MCU is ready"));
-    EXPECT_TRUE(window.form->cmdRead->isEnabled());
+    w.window->bootUnit();
+    EXPECT_EQ(w.log.back(), BoxEntry(MsgStyle::Information, "", "MCU is ready"));
+    EXPECT_TRUE(w.window->readButton->isEnabled());
 
-    window.form->mnuCom2->trigger();
-    EXPECT_EQ(OpenSetup(*window.form),
+    w.window->com2Action->trigger();
+    EXPECT_EQ(OpenSetup(*w.window),
               (std::vector<std::string>{"COM1", "*COM2", "--", kAdapterText, "--", "Fast loader"}));
-    window.form->close();
+    w.window->close();
 }
 
 TEST(PortMenu, TheListIsReadAfreshAtEveryOpeningAndAVanishedChoiceSaysSoWhenUsed) {
     TempFolder folder;
     WriteFile(folder / "ttyACM0", {});
-    WindowOnLine window((folder / "no-port").string(), folder / "polo.tmp");
-    EXPECT_EQ(OpenSetup(*window.form),
+    WindowOnLine w((folder / "no-port").string(), folder / "polo.tmp");
+    EXPECT_EQ(OpenSetup(*w.window),
               (std::vector<std::string>{"*COM1", "COM2", "--", "Fast loader"}))
         << "no ports, no list";
 
@@ -88,42 +88,42 @@ TEST(PortMenu, TheListIsReadAfreshAtEveryOpeningAndAVanishedChoiceSaysSoWhenUsed
     device::PortInfo bare;
     bare.name = "ttyACM0";
     bare.device = (folder / "ttyACM0").string();
-    window.portList.listed = {bare};
-    EXPECT_EQ(OpenSetup(*window.form),
+    w.portList.listed = {bare};
+    EXPECT_EQ(OpenSetup(*w.window),
               (std::vector<std::string>{"*COM1", "COM2", "--", "ttyACM0", "--", "Fast loader"}));
-    Entry(*window.form, "ttyACM0")->trigger();
+    Entry(*w.window, "ttyACM0")->trigger();
 
     // ... and pulled out again.
-    window.portList.listed.clear();
+    w.portList.listed.clear();
     std::filesystem::remove(folder / "ttyACM0");
-    EXPECT_EQ(OpenSetup(*window.form),
+    EXPECT_EQ(OpenSetup(*w.window),
               (std::vector<std::string>{"COM1", "COM2", "--", "Fast loader"}));
-    window.form->cmdBoot_Click();
-    ASSERT_FALSE(window.log.empty());
-    EXPECT_EQ(window.log.back(),
+    w.window->bootUnit();
+    ASSERT_FALSE(w.log.empty());
+    EXPECT_EQ(w.log.back(),
               BoxEntry(MsgStyle::Critical, "Boot",
                        "Cannot open " + bare.device +
                            ": there is no such device. Check that the adapter is plugged in and "
                            "choose a port that is there: the Setup menu lists them (torvenctl "
                            "ports on the command line)."));
-    EXPECT_FALSE(window.form->cmdRead->isEnabled());
-    EXPECT_EQ(window.portList.reads, 3) << "read once at each opening";
-    window.form->close();
+    EXPECT_FALSE(w.window->readButton->isEnabled());
+    EXPECT_EQ(w.portList.reads, 3) << "read once at each opening";
+    w.window->close();
 }
 
 TEST(PortMenu, AnAmpersandInADescriptionIsShownAsItIs) {
     TempFolder folder;
-    WindowOnLine window((folder / "no-port").string(), folder / "polo.tmp");
+    WindowOnLine w((folder / "no-port").string(), folder / "polo.tmp");
     device::PortInfo port;
     port.name = "ttyUSB0";
     port.device = "/dev/ttyUSB0";
     port.description = "Serial & Co adapter";
-    window.portList.listed = {port};
-    OpenSetup(*window.form);
-    QAction* entry = Entry(*window.form, "ttyUSB0");
+    w.portList.listed = {port};
+    OpenSetup(*w.window);
+    QAction* entry = Entry(*w.window, "ttyUSB0");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text().toStdString(), "ttyUSB0 \u2014 Serial && Co adapter");
     EXPECT_EQ(QAction(entry->text()).iconText().toStdString(),
               "ttyUSB0 \u2014 Serial & Co adapter");
-    window.form->close();
+    w.window->close();
 }

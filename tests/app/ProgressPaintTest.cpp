@@ -1,7 +1,7 @@
 // The commands set the progress bar between bytes on the line. Its painting
 // has to wait for the event loop they run while waiting for the device, or
 // every step would hold back the next byte by a paint and a screen flush.
-#include "FormFixture.h"
+#include "WindowFixture.h"
 
 #include <QProgressBar>
 #include <QTest>
@@ -24,19 +24,19 @@ protected:
 } // namespace
 
 TEST(ProgressBar, StepsPaintWhenTheEventLoopRunsNotAsTheyAreSet) {
-    testing_support::FormFixture f;
-    f.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    testing_support::WindowFixture f;
+    f.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
     PaintCounter counter;
-    f.form->ProgressBar1->installEventFilter(&counter);
+    f.window->progress->installEventFilter(&counter);
 
     // Boot's upload: one step per loader byte, each a visible change.
-    f.form->setProgressMax(129);
+    f.window->setProgressMax(129);
     for (int i = 1; i <= 129; ++i) {
-        f.form->setProgressValue(i);
+        f.window->setProgressValue(i);
     }
     EXPECT_EQ(counter.paints, 0);
-    EXPECT_EQ(f.form->ProgressBar1->value(), 129);
+    EXPECT_EQ(f.window->progress->value(), 129);
 
     EXPECT_TRUE(QTest::qWaitFor([&counter] { return counter.paints > 0; }))
         << "the last step never reached the screen";

@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "WindowFixture.h"
 #include "app/CloseOnSignal.h"
 #include "device/BootLoaderImage.h"
 
@@ -23,19 +23,29 @@ struct SignalFixture {
     std::vector<std::string> log;
     BusyLink link{log};
     FakeFileDialog dialog{log};
-    std::unique_ptr<app::Form1> form;
+    app::QtMessageBox messages;
+    app::EventLoopWaiter waiter;
+    device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
+    FakePortList portList;
+    device::BootedLoadersInMemory booted;
+    std::unique_ptr<app::MainWindow> window;
     std::unique_ptr<app::CloseOnSignal> closeOnSignal;
 
     SignalFixture() {
-        app::FormServices services;
-        services.link = &link;
-        services.dialog = &dialog;
-        services.clock = &link;
-        services.workFile = workFile();
-        form = std::make_unique<app::Form1>(services);
-        closeOnSignal = std::make_unique<app::CloseOnSignal>(form.get(), link);
-        form->Form_Load();
-        form->show();
+        window = std::make_unique<app::MainWindow>(app::WindowServices{.link = &link,
+                                                                       .ports = {},
+                                                                       .messages = &messages,
+                                                                       .dialog = &dialog,
+                                                                       .clock = &link,
+                                                                       .workFile = workFile(),
+                                                                       .waiter = &waiter,
+                                                                       .interrupted = &interrupted,
+                                                                       .portList = &portList,
+                                                                       .booted = &booted});
+        messages.setParentWindow(window.get());
+        closeOnSignal = std::make_unique<app::CloseOnSignal>(window.get(), link);
+        window->start();
+        window->show();
     }
     std::filesystem::path workFile() const { return folder / "polo.tmp"; }
 };
@@ -81,25 +91,25 @@ TEST(OnATerminationSignal, AnErrorBoxIsClosedAndTheProgrammerShutsDown) {
     SignalFixture f;
     f.link.openFailure = "No such file or directory";
     BoxWatch boxes(Terminate);
-    f.form->mnuBoot->trigger();
+    f.window->bootAction->trigger();
     EXPECT_EQ(boxes.shown, std::vector<std::string>{
                                "Cannot open COM1 (/dev/unit1): No such file or directory"});
-    EXPECT_FALSE(f.form->isVisible());
+    EXPECT_FALSE(f.window->isVisible());
     EXPECT_FALSE(std::filesystem::exists(f.workFile()));
 }
 
 TEST(OnATerminationSignal, AreYouSureCountsAsCancelAndNothingIsSent) {
     SignalFixture f;
-    f.form->SetDeviceCommandsEnabled(true);
+    f.window->SetDeviceCommandsEnabled(true);
     f.link.responder = [](ScriptedLink& l, std::uint8_t sent) { l.arrive(sent, kCellTime); };
     BoxWatch boxes(Terminate);
-    f.form->mnuWrite->trigger();
+    f.window->writeAction->trigger();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown.front().starts_with("Are you sure?\n\nAll 256 cells"))
         << boxes.shown.front();
     EXPECT_EQ(f.link.opens, 0);
     EXPECT_TRUE(f.link.sent.empty());
-    EXPECT_FALSE(f.form->isVisible());
+    EXPECT_FALSE(f.window->isVisible());
     EXPECT_FALSE(std::filesystem::exists(f.workFile()));
 }
 
@@ -114,15 +124,15 @@ TEST(OnATerminationSignal, AnExchangeRunsToItsEndAndTheBoxAfterItIsClosed) {
         Terminate();
         QApplication::processEvents();
         EXPECT_TRUE(f.link.isOpen());
-        EXPECT_TRUE(f.form->isVisible()) << "closed in the middle of the exchange";
+        EXPECT_TRUE(f.window->isVisible()) << "closed in the middle of the exchange";
         EXPECT_TRUE(std::filesystem::exists(f.workFile()));
     };
     BoxWatch boxes;
-    f.form->mnuBoot->trigger();
+    f.window->bootAction->trigger();
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"MCU is ready"});
     EXPECT_EQ(f.link.sent.size(), device::BootLoaderImage.size());
     EXPECT_FALSE(f.link.isOpen());
-    EXPECT_FALSE(f.form->isVisible());
+    EXPECT_FALSE(f.window->isVisible());
     EXPECT_FALSE(std::filesystem::exists(f.workFile()));
 }
 

@@ -1,7 +1,7 @@
 // What the window hands to the device commands and keeps from them: the
 // working file's bytes on their way to a Write, the unit's bytes on their way
 // back from a Read, and the report and backup that follow.
-#include "FormFixture.h"
+#include "WindowFixture.h"
 #include "device/BootLoaderImage.h"
 #include "image/HexText.h"
 
@@ -20,10 +20,10 @@ using seams::MsgStyle;
 
 namespace {
 // A window whose unit is booted and echoes every byte written to it.
-struct BootedWindow : FormFixture {
+struct BootedWindow : WindowFixture {
     BootedWindow() {
-        form->Form_Load();
-        form->SetDeviceCommandsEnabled(true);
+        window->start();
+        window->SetDeviceCommandsEnabled(true);
         link.responder = [](ScriptedLink& l, std::uint8_t sent) {
             if (l.sent.size() >= 2) {
                 l.arrive(sent, kCellTime);
@@ -35,12 +35,12 @@ struct BootedWindow : FormFixture {
     // The working file changed behind the window's back, as an editor or
     // another program can.
     void replaceWorkFile(const std::vector<std::uint8_t>& bytes) {
-        form->workImage().close();
+        window->workImage().close();
         WriteFile(workFile(), bytes);
-        form->workImage().reopen();
+        window->workImage().reopen();
     }
 
-    std::string view() { return form->Text3->toPlainText().toStdString(); }
+    std::string view() { return window->hexView->toPlainText().toStdString(); }
 };
 
 std::string ViewOf(const std::vector<std::uint8_t>& bytes) {
@@ -55,7 +55,7 @@ TEST(WindowRead, LeavesTheWorkingFileExactlyTheUnitsBytes) {
         BootedWindow f;
         f.replaceWorkFile(std::vector<std::uint8_t>(length, 0x77));
         f.link.responder = [](ScriptedLink& l, std::uint8_t) { l.arriveAll(Ramp(256, 0x40), 1ms); };
-        f.form->cmdRead->click();
+        f.window->readButton->click();
         EXPECT_EQ(ReadFile(f.workFile()), Ramp(256, 0x40))
             << "a working file of " << length << " bytes";
         EXPECT_EQ(f.view(), ViewOf(Ramp(256, 0x40)));
@@ -67,11 +67,11 @@ TEST(WindowWrite, ShowsWhatTheWorkingFileHoldsBeforeAskingAndSendsExactlyThat) {
     f.replaceWorkFile({0x01, 0x02, 0x03});
     ASSERT_EQ(f.view(), ViewOf(std::vector<std::uint8_t>(256, 0xFF))) << "the view is stale";
     f.messages.answers = {MsgAnswer::Cancel};
-    f.form->cmdWrite->click();
+    f.window->writeButton->click();
     EXPECT_EQ(f.view(), ViewOf({0x01, 0x02, 0x03})) << "the user confirms what is shown";
     EXPECT_TRUE(f.link.sent.empty());
 
-    f.form->cmdWrite->click();
+    f.window->writeButton->click();
     std::vector<std::uint8_t> expected = {0x57, 0x01, 0x02, 0x03};
     expected.resize(257, 0xFF); // offsets the short image lacks ("--") go as FF
     EXPECT_EQ(f.link.sent, expected);
@@ -80,7 +80,7 @@ TEST(WindowWrite, ShowsWhatTheWorkingFileHoldsBeforeAskingAndSendsExactlyThat) {
 TEST(WindowWrite, OnlyTheFirst256BytesOfALongerImageAreSent) {
     BootedWindow f;
     f.replaceWorkFile(Ramp(400));
-    f.form->cmdWrite->click();
+    f.window->writeButton->click();
     auto expected = Ramp(256);
     expected.insert(expected.begin(), 0x57);
     EXPECT_EQ(f.link.sent, expected);
@@ -94,7 +94,7 @@ TEST(WindowWrite, TheReportBoxCarriesTheApplicationTitleAndNoIcon) {
             l.arrive(l.sent.size() == 7 ? static_cast<std::uint8_t>(sent ^ 1) : sent, kCellTime);
         }
     };
-    f.form->cmdWrite->click();
+    f.window->writeButton->click();
     ASSERT_FALSE(f.log.empty());
     EXPECT_EQ(f.log.back(),
               BoxEntry(MsgStyle::Ok, "",
@@ -110,12 +110,12 @@ TEST(WindowWrite, AfterAWriteCutShortBootAsksBeforeSendingAnything) {
             l.arrive(sent, kCellTime);
         }
     };
-    f.form->cmdWrite->click();
-    ASSERT_FALSE(f.form->cmdRead->isEnabled()) << "the write ended without an answer";
+    f.window->writeButton->click();
+    ASSERT_FALSE(f.window->readButton->isEnabled()) << "the write ended without an answer";
     f.link.sent.clear();
     f.log.clear();
     f.messages.answers = {MsgAnswer::Cancel};
-    f.form->cmdBoot->click();
+    f.window->bootButton->click();
     ASSERT_EQ(f.log.size(), 1u);
     EXPECT_TRUE(f.log[0].starts_with(BoxEntry(MsgStyle::OkCancel, "Boot", "The last write to")))
         << f.log[0];
@@ -129,13 +129,13 @@ TEST(WindowRead, ABackupThatCannotBeKeptIsToldAfterTheReadItselfCompleted) {
     const std::string old = ::getenv("XDG_DATA_HOME");
     ::setenv("XDG_DATA_HOME", (f.folder / "not-a-folder" / "data").c_str(), 1);
     // The window takes the user's folders as it starts.
-    f.makeForm(f.link);
+    f.makeWindow(f.link);
     ::setenv("XDG_DATA_HOME", old.c_str(), 1);
-    f.form->Form_Load();
-    f.form->SetDeviceCommandsEnabled(true);
+    f.window->start();
+    f.window->SetDeviceCommandsEnabled(true);
     f.log.clear();
     f.link.responder = [](ScriptedLink& l, std::uint8_t) { l.arriveAll(Ramp(256, 0x40), 1ms); };
-    f.form->cmdRead->click();
+    f.window->readButton->click();
     EXPECT_EQ(ReadFile(f.workFile()), Ramp(256, 0x40));
     ASSERT_GE(f.log.size(), 2u);
     EXPECT_EQ(f.log[f.log.size() - 2],

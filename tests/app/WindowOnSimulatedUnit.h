@@ -2,13 +2,15 @@
 
 // The real window on the simulated microcontroller in process, running the
 // real loaders in simulated time, with its boxes and file dialog recorded.
-#include "app/Form1.h"
+#include "app/EventLoopWaiter.h"
+#include "app/MainWindow.h"
 #include "device/InterruptedWriteFolder.h"
 #include "support/FakeFileDialog.h"
 #include "support/FakePortList.h"
 #include "support/Recorder.h"
 #include "support/TempFolder.h"
 #include "support/UnitOnLine.h"
+#include "support/WatchedLink.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -29,26 +31,32 @@ struct WindowOnSimulatedUnit {
     TempFolder folder;
     std::vector<std::string> log;
     std::unique_ptr<UnitOnLine> unit;
+    // The unit's line as the window has it, for a look in the middle of a
+    // command.
+    std::unique_ptr<WatchedLink> line;
     Recorder messages{log};
     FakeFileDialog dialog{log};
     FakePortList portList;
     device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
     device::BootedLoadersInMemory booted;
-    std::unique_ptr<app::Form1> form;
+    app::EventLoopWaiter waiter;
+    std::unique_ptr<app::MainWindow> window;
 
     explicit WindowOnSimulatedUnit(UnitSetup setup = Unit()) {
         unit = MakeUnitOnLine(Backend::Simulated, setup, log);
-        app::FormServices services;
-        services.link = &unit->link();
-        services.clock = &unit->clock();
-        services.messages = &messages;
-        services.dialog = &dialog;
-        services.portList = &portList;
-        services.interrupted = &interrupted;
-        services.booted = &booted;
-        services.workFile = folder / "polo.tmp";
-        form = std::make_unique<app::Form1>(services);
-        EXPECT_TRUE(form->Form_Load());
+        line = std::make_unique<WatchedLink>(unit->link());
+        window =
+            std::make_unique<app::MainWindow>(app::WindowServices{.link = line.get(),
+                                                                  .ports = {},
+                                                                  .messages = &messages,
+                                                                  .dialog = &dialog,
+                                                                  .clock = &unit->clock(),
+                                                                  .workFile = folder / "polo.tmp",
+                                                                  .waiter = &waiter,
+                                                                  .interrupted = &interrupted,
+                                                                  .portList = &portList,
+                                                                  .booted = &booted});
+        EXPECT_TRUE(window->start());
     }
 
     // Bytes sent to the unit since the log was last cleared.

@@ -16,6 +16,9 @@ write=312
 # nothing: to the identification it is a standard loader. Its cells hold
 # 0x00 and the working image 0xFF, so any byte written shows.
 start() {
+    # The background job empties the file only as it starts, which may be
+    # after the wait below has looked: the last run's device must be gone.
+    rm -f "$work/sim.out"
     "$mcusim" --fill 0x00 --silent-after 257 --save "$work/eeprom.bin" \
         --speed 25 >"$work/sim.out" &
     sim=$!

@@ -35,6 +35,9 @@ ends_on_sigterm "$pid" "with an error box open"
 # shows. The unit runs 50 times faster than a real one: a whole Write takes
 # a few seconds instead of minutes.
 start_on_unit() {
+    # The background job empties the file only as it starts, which may be
+    # after the wait below has looked: the last run's device must be gone.
+    rm -f "$work/sim.out"
     "$mcusim" --fill 0x00 --save "$work/eeprom.bin" --speed 25 >"$work/sim.out" &
     sim=$!
     wait_until grep -q '^/' "$work/sim.out" || fail "the simulated unit printed no device"

@@ -48,12 +48,12 @@ TEST(WindowBackup, TheWindowsReadIsKeptAndTheCommandLineWritesItBack) {
     SimProcess sim(folder.path(),
                    {"--speed", kWritingSpeed, "--image", (folder / "device.bin").string()});
 
-    WindowOnLine window(sim.device(), folder / "polo.tmp");
-    window.form->cmdBoot_Click();
-    window.form->cmdRead_Click();
-    ASSERT_TRUE(window.log.back().starts_with(
+    WindowOnLine w(sim.device(), folder / "polo.tmp");
+    w.window->bootUnit();
+    w.window->readUnit();
+    ASSERT_TRUE(w.log.back().starts_with(
         BoxEntry(MsgStyle::Information, "Read", "Reading is finished\nA copy is kept in ")))
-        << window.log.back();
+        << w.log.back();
 
     const auto backups = CliBackupFolder(folder.path());
     const auto kept = KeptBackups(folder.path());
@@ -64,7 +64,7 @@ TEST(WindowBackup, TheWindowsReadIsKeptAndTheCommandLineWritesItBack) {
     EXPECT_TRUE(index[0].ends_with("\tCOM1 (" + sim.device() + ")\t" + files::Sha256Hex(unit) +
                                    "\t" + kept[0].filename().string()))
         << index[0];
-    window.form->close();
+    w.window->close();
 
     const auto overwrite = RunCli(folder.path(), {"--port", sim.device(), "write", "--yes",
                                                   "--no-backup", (folder / "blank.bin").string()});

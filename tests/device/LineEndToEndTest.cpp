@@ -1,7 +1,7 @@
 // The device commands through the real serial class, against the simulated
 // microcontroller serving a pseudo-terminal: the same exchanges the scripted
 // tests check, now over a real line with the real loader running.
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "device/SerialPort.h"
 #include "support/DeviceFixture.h"
 #include "support/FakeFileDialog.h"
@@ -113,15 +113,15 @@ TEST(OverTheLine, TheWindowsReadShowsTheDevicesImage) {
     TempFolder folder;
     WriteFile(folder / "device.bin", Ramp(256, 0xA0));
     SimProcess sim(folder.path(), {"--speed", kSpeed, "--image", (folder / "device.bin").string()});
-    WindowOnLine window(sim.device(), folder / "polo.tmp");
-    window.form->show();
-    window.form->mnuBoot_Click();
-    window.form->mnuRead_Click();
-    EXPECT_TRUE(window.log.back().starts_with(
+    WindowOnLine w(sim.device(), folder / "polo.tmp");
+    w.window->show();
+    w.window->bootUnit();
+    w.window->readUnit();
+    EXPECT_TRUE(w.log.back().starts_with(
         BoxEntry(MsgStyle::Information, "Read", "Reading is finished\nA copy is kept in ")))
-        << window.log.back();
+        << w.log.back();
     std::string expected = image::HexText(Ramp(256, 0xA0));
     std::erase(expected, '\r');
-    EXPECT_EQ(window.form->Text3->toPlainText().toStdString(), expected);
-    window.form->close();
+    EXPECT_EQ(w.window->hexView->toPlainText().toStdString(), expected);
+    w.window->close();
 }

@@ -81,21 +81,21 @@ TEST(LineFaults, AfterAWriteCutShortTheWindowsBootAsksAndCancelLeavesTheUnitAsIt
     // cable pulled: it goes on waiting for the rest of the write's data.
     SimProcess sim(folder.path(), {"--speed", kSpeed, "--image", (folder / "unit.bin").string(),
                                    "--silent-after", "11"});
-    WindowOnLine window(sim.device(), folder / "polo.tmp");
-    window.form->cmdBoot_Click();
-    window.form->workImage().replaceAll(Ramp(256, 0x90));
-    window.form->cmdWrite_Click();
-    ASSERT_TRUE(window.log.back().starts_with(
+    WindowOnLine w(sim.device(), folder / "polo.tmp");
+    w.window->bootUnit();
+    w.window->workImage().replace(Ramp(256, 0x90));
+    w.window->writeUnit();
+    ASSERT_TRUE(w.log.back().starts_with(
         BoxEntry(MsgStyle::Critical, "Write", "MCU not respond\nNo answer")))
-        << window.log.back();
+        << w.log.back();
 
-    window.messages.answers = {MsgAnswer::Cancel};
-    window.form->cmdBoot_Click();
-    EXPECT_TRUE(window.log.back().starts_with(
+    w.messages.answers = {MsgAnswer::Cancel};
+    w.window->bootUnit();
+    EXPECT_TRUE(w.log.back().starts_with(
         BoxEntry(MsgStyle::OkCancel, "Boot", "The last write to COM1 (" + sim.device())))
-        << window.log.back();
+        << w.log.back();
     auto expected = kUnit;
     std::copy_n(Ramp(256, 0x90).begin(), 11, expected.begin()); // cells 00-0A were written
     EXPECT_EQ(sim.eeprom(), expected) << "nothing the cancelled Boot held back reached a cell";
-    window.form->close();
+    w.window->close();
 }

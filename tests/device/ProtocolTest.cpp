@@ -562,11 +562,11 @@ TEST_P(DeviceCommandCases, SameStepsOutcomeAndUnitOnEitherLine) {
         const auto result = commands.Read();
         outcome = result.outcome;
         if (outcome == device::Outcome::Done) {
-            EXPECT_EQ(work.readAll(), kUnit);
+            EXPECT_EQ(work.bytes(), kUnit);
             EXPECT_EQ(std::vector<std::uint8_t>(result.bytes->begin(), result.bytes->end()), kUnit);
         } else {
             EXPECT_FALSE(result.bytes.has_value());
-            EXPECT_EQ(work.readAll(), std::vector<std::uint8_t>(256, 0xFF))
+            EXPECT_EQ(work.bytes(), std::vector<std::uint8_t>(256, 0xFF))
                 << "nothing of a failed read is kept";
         }
         break;

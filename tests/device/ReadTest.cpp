@@ -117,10 +117,10 @@ TEST_P(ReadStrayBytes, AnAnswerWithAByteTooManyKeepsNothing) {
     if (param.refused) {
         EXPECT_EQ(result.outcome, device::Outcome::ExtraBytes);
         EXPECT_FALSE(result.bytes.has_value());
-        EXPECT_EQ(f.work.readAll(), std::vector<std::uint8_t>(256, 0xFF)) << "nothing kept";
+        EXPECT_EQ(f.work.bytes(), std::vector<std::uint8_t>(256, 0xFF)) << "nothing kept";
     } else {
         EXPECT_EQ(result.outcome, device::Outcome::Done);
-        EXPECT_EQ(f.work.readAll(), Ramp(256, 0x30));
+        EXPECT_EQ(f.work.bytes(), Ramp(256, 0x30));
     }
 }
 
@@ -147,7 +147,7 @@ TEST(Read, BytesWaitingBeforeTheCommandAreNotPartOfTheAnswer) {
     };
     const auto result = f.commands.Read();
     EXPECT_EQ(result.outcome, device::Outcome::Done);
-    EXPECT_EQ(f.work.readAll(), Ramp(256, 0x30));
+    EXPECT_EQ(f.work.bytes(), Ramp(256, 0x30));
 }
 
 TEST(Read, BytesThatCannotBeKeptAreReportedAndHandedBackForTheBackup) {

@@ -61,7 +61,7 @@ TEST_P(WhatTheEditorLeft, IsWhatTheImageHoldsAfterwards) {
     f.edit();
     EXPECT_EQ(f.log, kShown) << "no status, progress or message; the view refreshed once";
     ASSERT_TRUE(f.work->isOpen());
-    EXPECT_EQ(f.work->readAll(), GetParam().left);
+    EXPECT_EQ(f.work->bytes(), GetParam().left);
     EXPECT_EQ(f.file(), GetParam().left);
 }
 
@@ -114,7 +114,7 @@ TEST_P(WhenAProgramIsMissing, EditNamesItAndHowToInstallItThenRefreshesTheView) 
     EXPECT_EQ(f.log, (std::vector<std::string>{
                          BoxEntry(seams::MsgStyle::Critical, "", GetParam().message), "show"}));
     ASSERT_TRUE(f.work->isOpen());
-    EXPECT_EQ(f.work->readAll(), Fresh());
+    EXPECT_EQ(f.work->bytes(), Fresh());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,7 +153,7 @@ TEST(EditImage, AProgramThatHandsOnAndEndsIsNotWaitedFor) {
     EXPECT_EQ(::kill(helper, 0), 0);
     ::kill(helper, SIGKILL);
     EXPECT_EQ(f.log, kShown);
-    EXPECT_EQ(f.work->readAll(), Fresh());
+    EXPECT_EQ(f.work->bytes(), Fresh());
 }
 
 TEST(EditImage, AFileThatCannotBeOpenedAgainIsReportedByName) {
@@ -170,7 +170,7 @@ TEST(EditImage, AFileThatCannotBeOpenedAgainIsReportedByName) {
     f.standIns.write("hexedit", R"(rmdir -- "$1" && head -c 256 /dev/zero > "$1")");
     f.edit();
     EXPECT_EQ(f.log, kShown);
-    EXPECT_EQ(f.work->readAll(), std::vector<std::uint8_t>(256, 0x00));
+    EXPECT_EQ(f.work->bytes(), std::vector<std::uint8_t>(256, 0x00));
 }
 
 TEST(EditImage, WithoutATerminalTheEditorRunsInATerminalWindow) {
@@ -181,7 +181,7 @@ TEST(EditImage, WithoutATerminalTheEditorRunsInATerminalWindow) {
                                       "'\n[ \"$1\" = -e ] && shift && exec \"$@\"");
         f.standIns.write("hexedit", R"(printf '\132' | dd of="$1" conv=notrunc 2>/dev/null)");
         f.edit(ownsTerminal);
-        EXPECT_EQ(f.work->readAll(), With(Fresh(), 0, {0x5A})) << ownsTerminal;
+        EXPECT_EQ(f.work->bytes(), With(Fresh(), 0, {0x5A})) << ownsTerminal;
         EXPECT_EQ(ReadText(windowLog),
                   ownsTerminal ? "" : "-e|hexedit|" + f.work->path().string() + "|");
     }

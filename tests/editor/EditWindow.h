@@ -1,7 +1,7 @@
 #pragma once
 
 #include "StandIns.h"
-#include "app/FormFixture.h"
+#include "app/WindowFixture.h"
 
 #include <QPlainTextEdit>
 
@@ -10,15 +10,15 @@ namespace testing_support {
 // The real window, loaded, with stand-ins for the editor and for the terminal
 // window it may be run in (the window decides which from how the test was
 // started, so both are there; this "xterm" only runs what it is given).
-struct EditWindow : FormFixture {
+struct EditWindow : WindowFixture {
     EditWindow() {
         standIns.write("xterm", R"([ "$1" = -e ] && shift && exec "$@")");
-        form->Form_Load();
+        window->start();
         log.clear();
     }
     // One line of the hex view as the user reads it.
     std::string line(int index) const {
-        return form->Text3->toPlainText().split('\n').value(index).toStdString();
+        return window->hexView->toPlainText().split('\n').value(index).toStdString();
     }
 
     StandInPath standIns{folder.path()};

@@ -27,12 +27,12 @@ TEST(EditWindow, TheEditShowsInTheViewAndInSaveAs) {
     EditWindow w;
     w.standIns.write("hexedit", kEditAt0410);
     ASSERT_EQ(w.line(1), kUnchanged);
-    w.form->mnuEdit_Click();
+    w.window->editImage();
     EXPECT_EQ(w.line(1), kEdited);
 
     const auto saved = w.folder / "saved.bin";
     w.dialog.names = {saved.string()};
-    w.form->mnuSave_Click();
+    w.window->saveImageAs();
     auto expected = std::vector<std::uint8_t>(256, 0xFF);
     expected[16] = 0x41;
     expected[17] = 0x42;
@@ -43,7 +43,7 @@ TEST(EditWindow, TheEditShowsInTheViewAndInSaveAs) {
 TEST(EditWindow, AShortFileShowsWhatItLacksAsDashes) {
     EditWindow w;
     w.standIns.write("hexedit", R"(truncate -s 20 "$1")");
-    w.form->mnuEdit_Click();
+    w.window->editImage();
     EXPECT_EQ(w.line(1), "0410: FF FF FF FF -- -- -- -- -- -- -- -- -- -- -- --");
     EXPECT_EQ(w.line(15), "04F0: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --");
 }
@@ -56,21 +56,21 @@ TEST(EditWindow, TheWindowStaysAliveButTakesNoCommandWhileTheEditorRuns) {
     w.standIns.write("hexedit", "i=0; while [ ! -e '" + go.string() +
                                     "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n" +
                                     "[ -e '" + go.string() + "' ] && " + kEditAt0410);
-    w.form->show();
+    w.window->show();
     bool busyMeanwhile = false;
-    QTimer::singleShot(100, w.form.get(), [&] {
-        busyMeanwhile = w.form->busy();
-        QTest::mouseClick(w.form->cmdBoot, Qt::LeftButton);
-        w.form->close();
-        EXPECT_TRUE(w.form->isVisible()) << "the close waits for the editor";
+    QTimer::singleShot(100, w.window.get(), [&] {
+        busyMeanwhile = w.window->busy();
+        QTest::mouseClick(w.window->bootButton, Qt::LeftButton);
+        w.window->close();
+        EXPECT_TRUE(w.window->isVisible()) << "the close waits for the editor";
         std::ofstream(go).put('x');
     });
-    w.form->mnuEdit_Click();
+    w.window->editImage();
 
     EXPECT_TRUE(busyMeanwhile);
     EXPECT_EQ(w.line(1), kEdited) << "the view was refreshed before the window closed";
     EXPECT_EQ(w.link.opens, 0) << "the click on BOOT was dropped, not kept for later";
-    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_FALSE(w.window->isVisible());
     EXPECT_FALSE(std::filesystem::exists(w.workFile())) << "the deferred close ran its shut-down";
 }
 

@@ -108,7 +108,7 @@ exit 0)");
     giveUp.start(20000);
 
     const auto start = std::chrono::steady_clock::now();
-    w.form->mnuEdit_Click();
+    w.window->editImage();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     RecordProperty("edit_ms", static_cast<int>(took.count()));

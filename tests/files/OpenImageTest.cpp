@@ -52,8 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, OpenImageOfLength,
 
 TEST(OpenImage, CancelChangesNothing) {
     OpenFixture f;
-    f.work.positionStart();
-    f.work.writeByte(0x12);
+    auto marked = std::vector<std::uint8_t>(256, 0xFF);
+    marked[0] = 0x12;
+    f.work.replace(marked);
     f.dialog.names = {""};
     f.open();
     EXPECT_EQ(f.log, std::vector<std::string>{"open [Open] " + kFilterSeen});
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OpenImage, ARefusedRecordFileNamesTheLineAndLeavesTheImageAsItWas) {
     OpenFixture f;
     const auto before = Ramp(256, 0x11);
-    f.work.replaceAll(before);
+    f.work.replace(before);
     const auto source = f.folder / "unit.s19";
     WriteFile(source, TextBytes("S00600004844521B\nS106040012345659\nS5030002FA\nS9030000FC\n"));
     f.dialog.names = {source.string()};

@@ -194,12 +194,11 @@ TEST(SaveImage, NamesUpToTheLongestTheFolderTakesAreSaved) {
         const auto target = f.folder / std::string(length, 'n');
         f.dialog.names = {target.string(), target.string()};
         f.save();
-        f.work.positionStart();
-        f.work.writeByte(0x01);
-        f.save();
-        EXPECT_EQ(f.log.size(), 2u) << "no box for a name of " << length << ": " << f.log.back();
         auto expected = std::vector<std::uint8_t>(256, 0xFF);
         expected[0] = 0x01;
+        f.work.replace(expected);
+        f.save();
+        EXPECT_EQ(f.log.size(), 2u) << "no box for a name of " << length << ": " << f.log.back();
         EXPECT_EQ(ReadFile(target), expected) << "saved anew and then over itself";
     }
 }
@@ -219,7 +218,7 @@ class SaveImageAs : public testing::TestWithParam<SavedAs> {};
 
 TEST_P(SaveImageAs, WritesTheFormatTheExtensionAsksFor) {
     SaveFixture f;
-    f.work.replaceAll(Ramp(256));
+    f.work.replace(Ramp(256));
     const auto target = f.folder / GetParam().name;
     f.dialog.names = {target.string()};
     f.save();
@@ -265,7 +264,7 @@ TEST(SaveImage, ATextFormatHoldsExactlyTheFirst256Bytes) {
 
 TEST(SaveImage, ATextFormatReplacesTheFileAtTheEndOfALinkAndRefusesAFifo) {
     SaveFixture f;
-    f.work.replaceAll(Ramp(256));
+    f.work.replace(Ramp(256));
     WriteFile(f.folder / "real.hex", std::vector<std::uint8_t>(5000, 'x'));
     std::filesystem::create_symlink("real.hex", f.folder / "link.hex");
     MakeFifo(f.folder / "fifo.s19");

@@ -7,6 +7,7 @@
 #include "files/RecordDecoder.h"
 #include "files/RecordEncoder.h"
 #include "files/RecordError.h"
+#include "image/Cells.h"
 #include "image/HexText.h"
 #include "image/WorkImage.h"
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t kImageSize = image::WorkImage::kSize;
+constexpr std::size_t kImageSize = image::kCells;
 
 // A fault the fuzzer is there to find: abort, so libFuzzer keeps the input.
 [[noreturn]] void Fail(const char* format, const char* what) {
@@ -68,7 +69,7 @@ constexpr std::array<Encoding, 4> kEncodings{{
 void CheckRoundTrips(std::span<const std::uint8_t> image) {
     std::vector<std::uint8_t> expected(image.begin(),
                                        image.begin() + std::min(image.size(), kImageSize));
-    expected.resize(kImageSize, 0xFF);
+    expected.resize(kImageSize, image::kErasedByte);
     for (const auto& encoding : kEncodings) {
         const auto text = files::EncodeRecordImage(image, encoding.written);
         if (files::DetectImageFormat(text) != encoding.read) {

@@ -3,11 +3,15 @@
 #include "image/FileError.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
 
 using image::FileError;
 using image::WorkImage;
+using testing_support::Ramp;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
@@ -62,21 +66,35 @@ TEST(WorkImage, SomethingThatCannotBeRemovedIsReportedAndNothingWritten) {
         << "shut-down leaves alone what start-up did not create";
 }
 
-TEST(WorkImage, OperationsEachStartWhereTheyArePositioned) {
+TEST(WorkImage, BytesAreWhatTheFileHoldsNowWhoeverWroteIt) {
     TempFolder folder;
     WorkImage work(folder / "polo.tmp");
     work.create();
-    work.positionStart();
-    work.writeBlock(std::vector<std::uint8_t>{0x10, 0x20});
-    work.writeByte(0x30);
-    work.positionStart();
-    EXPECT_EQ(work.readByte(), 0x10);
-    EXPECT_EQ(work.readBlock(2), (std::vector<std::uint8_t>{0x20, 0x30}));
-    EXPECT_EQ(work.readByte(), 0xFF);
-    EXPECT_EQ(work.length(), 256u);
-    work.positionStart();
-    EXPECT_EQ(work.readBlock(1000).size(), 256u) << "a block read stops at the end of the file";
-    EXPECT_EQ(work.readByte(), std::nullopt);
+    EXPECT_EQ(work.bytes(), std::vector<std::uint8_t>(256, 0xFF));
+    // Another program writes while the image is open, past the 256 bytes.
+    WriteFile(folder / "polo.tmp", Ramp(300, 0x10));
+    EXPECT_EQ(work.bytes(), Ramp(300, 0x10)) << "nothing is cached";
+}
+
+TEST(WorkImage, APartStopsAtTheEndOfTheFile) {
+    struct Case {
+        std::uint64_t from;
+        std::size_t count;
+        std::size_t expected; // bytes returned, from `from` on
+    };
+    TempFolder folder;
+    WorkImage work(folder / "polo.tmp");
+    work.create();
+    const auto content = Ramp(300, 0x10);
+    work.replace(content);
+    for (const Case c : {Case{0, 256, 256}, Case{0, 1000, 300}, Case{250, 10, 10}, Case{295, 10, 5},
+                         Case{300, 1, 0}, Case{5000, 1, 0}, Case{10, 0, 0}}) {
+        const auto start =
+            content.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(c.from, 300));
+        EXPECT_EQ(work.bytes(c.from, c.count),
+                  std::vector<std::uint8_t>(start, start + static_cast<std::ptrdiff_t>(c.expected)))
+            << c.count << " from " << c.from;
+    }
 }
 
 TEST(WorkImage, ReopenSeesWhatAnotherProgramLeftIncludingItsLength) {
@@ -86,13 +104,12 @@ TEST(WorkImage, ReopenSeesWhatAnotherProgramLeftIncludingItsLength) {
     work.close();
     WriteFile(folder / "polo.tmp", {0xAB, 0xCD});
     work.reopen();
-    EXPECT_EQ(work.length(), 2u);
-    EXPECT_EQ(work.readAll(), (std::vector<std::uint8_t>{0xAB, 0xCD}));
+    EXPECT_EQ(work.bytes(), (std::vector<std::uint8_t>{0xAB, 0xCD}));
 
     work.close();
     std::filesystem::remove(folder / "polo.tmp");
     work.reopen();
-    EXPECT_EQ(work.length(), 0u) << "a deleted file comes back empty";
+    EXPECT_TRUE(work.bytes().empty()) << "a deleted file comes back empty";
 }
 
 TEST(WorkImage, RemoveDeletesTheFileAndToleratesItsAbsence) {
@@ -107,15 +124,23 @@ TEST(WorkImage, RemoveDeletesTheFileAndToleratesItsAbsence) {
 TEST(WorkImage, AClosedImageRefusesWithAClearMessage) {
     TempFolder folder;
     WorkImage work(folder / "polo.tmp");
-    try {
-        work.readBlock(1);
-        FAIL();
-    } catch (const FileError& error) {
-        EXPECT_NE(std::string(error.what()).find("polo.tmp"), std::string::npos);
+    const std::string reason = ": the working image is not open";
+    const std::vector<std::uint8_t> bytes(256, 0x00);
+    for (const auto& [call, expected] :
+         {std::pair<std::function<void()>, std::string>{[&] { work.bytes(); }, "Cannot read "},
+          {[&] { work.bytes(0, 1); }, "Cannot read "},
+          {[&] { work.replace(bytes); }, "Cannot write "}}) {
+        try {
+            call();
+            ADD_FAILURE() << expected << "succeeded on a closed image";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      expected + (folder / "polo.tmp").string() + reason);
+        }
     }
 }
 
-TEST(WorkImage, ReplaceAllLeavesExactlyTheGivenBytes) {
+TEST(WorkImage, ReplaceLeavesExactlyTheGivenBytes) {
     struct Case {
         std::size_t before;
         std::size_t after;
@@ -129,10 +154,9 @@ TEST(WorkImage, ReplaceAllLeavesExactlyTheGivenBytes) {
         work.close();
         WriteFile(folder / "polo.tmp", std::vector<std::uint8_t>(c.before, 0x33));
         work.reopen();
-        const auto bytes = testing_support::Ramp(c.after, 0x40);
-        work.replaceAll(bytes);
+        const auto bytes = Ramp(c.after, 0x40);
+        work.replace(bytes);
         EXPECT_EQ(ReadFile(folder / "polo.tmp"), bytes) << c.before << " -> " << c.after;
-        EXPECT_EQ(work.length(), c.after);
-        EXPECT_EQ(work.readByte(), std::nullopt) << "the position is at the end";
+        EXPECT_EQ(work.bytes(), bytes) << c.before << " -> " << c.after;
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "app/Form1.h"
+#include "app/EventLoopWaiter.h"
+#include "app/MainWindow.h"
+#include "app/QtFileDialog.h"
+#include "app/QtMessageBox.h"
 #include "device/InterruptedWriteFolder.h"
 #include "support/FakeFileDialog.h"
 #include "support/FakePortList.h"
@@ -30,7 +33,7 @@ public:
 
 // The real window with a scripted line, a recorder for message boxes and a
 // scripted file dialog, its working file in a temporary folder.
-struct FormFixture {
+struct WindowFixture {
     TempFolder folder;
     std::vector<std::string> log;
     Recorder messages{log};
@@ -39,31 +42,35 @@ struct FormFixture {
     device::BootedLoadersInMemory booted;
     device::InterruptedWriteFolder interrupted{folder / "interrupted-writes"};
     FakePortList portList;
-    std::unique_ptr<app::Form1> form;
+    app::EventLoopWaiter waiter;
+    app::QtMessageBox toolkitMessages;
+    app::QtFileDialog toolkitDialog;
+    std::unique_ptr<app::MainWindow> window;
 
     // The window's message boxes and file dialog: the recorder and the
     // scripted dialog, or the toolkit's own.
     enum class Dialogs { Scripted, Toolkit };
 
-    explicit FormFixture(Dialogs dialogs = Dialogs::Scripted) : dialogs_(dialogs) {
-        makeForm(link);
+    explicit WindowFixture(Dialogs dialogs = Dialogs::Scripted) : dialogs_(dialogs) {
+        makeWindow(link);
     }
 
     // Builds the window anew on another scripted line.
-    void makeForm(ScriptedLink& line) {
-        app::FormServices services;
-        services.link = &line;
-        services.ports = {"/dev/unit1", "/dev/scripted2"};
-        services.interrupted = &interrupted;
-        services.booted = &booted;
-        services.portList = &portList;
-        if (dialogs_ == Dialogs::Scripted) {
-            services.messages = &messages;
-            services.dialog = &dialog;
-        }
-        services.clock = &line;
-        services.workFile = folder / "polo.tmp";
-        form = std::make_unique<app::Form1>(services);
+    void makeWindow(ScriptedLink& line) {
+        const bool scripted = dialogs_ == Dialogs::Scripted;
+        window = std::make_unique<app::MainWindow>(app::WindowServices{
+            .link = &line,
+            .ports = {"/dev/unit1", "/dev/scripted2"},
+            .messages = scripted ? static_cast<seams::MessageBox*>(&messages) : &toolkitMessages,
+            .dialog = scripted ? static_cast<files::FileDialog*>(&dialog) : &toolkitDialog,
+            .clock = &line,
+            .workFile = workFile(),
+            .waiter = &waiter,
+            .interrupted = &interrupted,
+            .portList = &portList,
+            .booted = &booted});
+        toolkitMessages.setParentWindow(window.get());
+        toolkitDialog.setParentWindow(window.get());
     }
     std::filesystem::path workFile() const { return folder / "polo.tmp"; }
 

@@ -1,22 +1,18 @@
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 
 #include "app/AboutText.h"
 #include "app/BusyGuard.h"
-#include "app/EventLoopWaiter.h"
 #include "app/HistoryDialog.h"
 #include "app/Layout.h"
-#include "app/QtFileDialog.h"
-#include "app/QtMessageBox.h"
 #include "device/InterruptedWriteFolder.h"
-#include "device/SystemPorts.h"
 #include "editor/EditImage.h"
 #include "files/OpenImage.h"
 #include "files/ReadBackup.h"
 #include "files/SaveImage.h"
 #include "files/Sha256.h"
+#include "image/Cells.h"
 #include "image/FileError.h"
 #include "image/HexText.h"
-#include "image/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +28,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+
+#include <initializer_list>
+#include <utility>
 
 namespace app {
 
@@ -80,53 +79,17 @@ QFont HexFont() {
 
 constexpr const char* kNoWorkImage =
     "The programmer keeps the image it works on in that file and cannot start without it.";
-
-FormServices WithWorkFile(FormServices services) {
-    if (services.workFile.empty()) {
-        services.workFile = image::WorkFilePath();
-    }
-    return services;
-}
 } // namespace
 
-Form1::Form1(FormServices services)
-    : services_(WithWorkFile(std::move(services))), work_(services_.workFile) {
-    if (services_.messages == nullptr) {
-        ownMessages_ = std::make_unique<QtMessageBox>(this);
-        services_.messages = ownMessages_.get();
-    }
-    if (services_.dialog == nullptr) {
-        ownDialog_ = std::make_unique<QtFileDialog>(this);
-        services_.dialog = ownDialog_.get();
-    }
-    if (services_.clock == nullptr) {
-        ownClock_ = std::make_unique<device::SteadyClock>();
-        services_.clock = ownClock_.get();
-    }
-    if (services_.waiter == nullptr) {
-        ownWaiter_ = std::make_unique<EventLoopWaiter>();
-        services_.waiter = ownWaiter_.get();
-    }
-    if (services_.portList == nullptr) {
-        ownPortList_ = std::make_unique<device::SystemPorts>();
-        services_.portList = ownPortList_.get();
-    }
-    if (services_.interrupted == nullptr) {
-        ownInterrupted_ = std::make_unique<device::InterruptedWriteFolder>(
-            device::InterruptedWritesFolder(), services_.portList);
-        services_.interrupted = ownInterrupted_.get();
-    }
-    if (services_.booted == nullptr) {
-        ownBooted_ = std::make_unique<device::BootedLoaderFolder>(device::BootedLoadersFolder());
-        services_.booted = ownBooted_.get();
-    }
+MainWindow::MainWindow(WindowServices services)
+    : services_(std::move(services)), work_(services_.workFile) {
     // Every Read is kept as a backup and every command in the history, in the
     // user's data folder, shared with torvenctl.
     commands_ = std::make_unique<device::DeviceCommands>(
         *services_.link, *services_.clock, *services_.interrupted, *this, *services_.messages,
-        device::CommandPlaces{&work_, device::UnitRecords(files::BackupFolder(),
-                                                          files::history::kWindow,
-                                                          services_.portList)});
+        device::CommandPlaces{&work_,
+                              device::UnitRecords(files::BackupFolder(), files::history::kWindow,
+                                                  services_.portList)});
     commands_->rememberBootsIn(*services_.booted);
     setWindowTitle(kWindowCaption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -135,73 +98,93 @@ Form1::Form1(FormServices services)
     buildControls();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::buildMenus() {
+void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
-    mnuFile = bar->addMenu("File");
-    mnuOpen = mnuFile->addAction("Open");
-    mnuSave = mnuFile->addAction("Save As");
-    mnuHistory = mnuFile->addAction("History\u2026");
-    mnuExit = mnuFile->addAction("Exit");
+    fileMenu = bar->addMenu("File");
+    openAction = fileMenu->addAction("Open");
+    saveAsAction = fileMenu->addAction("Save As");
+    historyAction = fileMenu->addAction("History\u2026");
+    exitAction = fileMenu->addAction("Exit");
     // "Edit" is a command on the menu bar itself, not a menu.
-    mnuEdit = bar->addAction("Edit");
-    mnuDevice = bar->addMenu("Device");
-    mnuBoot = mnuDevice->addAction("Boot MCU");
-    mnuRead = mnuDevice->addAction("Read MCU");
-    mnuWrite = mnuDevice->addAction("Write MCU");
-    mnuSetup = bar->addMenu("Setup");
-    mnuCom1 = mnuSetup->addAction("COM1");
-    mnuCom2 = mnuSetup->addAction("COM2");
-    mnuCom1->setCheckable(true);
-    mnuCom2->setCheckable(true);
-    mnuCom1->setChecked(true);
+    editAction = bar->addAction("Edit");
+    deviceMenu = bar->addMenu("Device");
+    bootAction = deviceMenu->addAction("Boot MCU");
+    readAction = deviceMenu->addAction("Read MCU");
+    writeAction = deviceMenu->addAction("Write MCU");
+    setupMenu = bar->addMenu("Setup");
+    com1Action = setupMenu->addAction("COM1");
+    com2Action = setupMenu->addAction("COM2");
+    com1Action->setCheckable(true);
+    com2Action->setCheckable(true);
+    com1Action->setChecked(true);
     // The listed ports go above this, between COM2 and the fast loader.
-    fastLoaderSeparator_ = mnuSetup->addSeparator();
-    mnuFastLoader = mnuSetup->addAction("Fast loader");
-    mnuFastLoader->setCheckable(true);
-    mnuHelp = bar->addMenu("Help");
-    mnuAbout = mnuHelp->addAction("About");
+    fastLoaderSeparator_ = setupMenu->addSeparator();
+    fastLoaderAction = setupMenu->addAction("Fast loader");
+    fastLoaderAction->setCheckable(true);
+    helpMenu = bar->addMenu("Help");
+    aboutAction = helpMenu->addAction("About");
+    // The design's names, which the object tree shows and tests look for.
+    for (const auto& [object, designName] : std::initializer_list<std::pair<QObject*, const char*>>{
+             {fileMenu, "mnuFile"},
+             {openAction, "mnuOpen"},
+             {saveAsAction, "mnuSave"},
+             {historyAction, "mnuHistory"},
+             {exitAction, "mnuExit"},
+             {editAction, "mnuEdit"},
+             {deviceMenu, "mnuDevice"},
+             {bootAction, "mnuBoot"},
+             {readAction, "mnuRead"},
+             {writeAction, "mnuWrite"},
+             {setupMenu, "mnuSetup"},
+             {com1Action, "mnuCom1"},
+             {com2Action, "mnuCom2"},
+             {fastLoaderAction, "mnuFastLoader"},
+             {helpMenu, "mnuHelp"},
+             {aboutAction, "mnuAbout"}}) {
+        object->setObjectName(designName);
+    }
 
     // The usual keys, beside the captions rather than in them.
-    mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    mnuRead->setShortcut(QKeySequence(Qt::Key_F5));
+    openAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    readAction->setShortcut(QKeySequence(Qt::Key_F5));
 
-    connect(mnuOpen, &QAction::triggered, this, &Form1::mnuOpen_Click);
-    connect(mnuSave, &QAction::triggered, this, &Form1::mnuSave_Click);
-    connect(mnuHistory, &QAction::triggered, this, &Form1::mnuHistory_Click);
-    connect(mnuExit, &QAction::triggered, this, &Form1::mnuExit_Click);
-    connect(mnuEdit, &QAction::triggered, this, &Form1::mnuEdit_Click);
-    connect(mnuBoot, &QAction::triggered, this, &Form1::mnuBoot_Click);
-    connect(mnuRead, &QAction::triggered, this, &Form1::mnuRead_Click);
-    connect(mnuWrite, &QAction::triggered, this, &Form1::mnuWrite_Click);
-    connect(mnuCom1, &QAction::triggered, this, &Form1::mnuCom1_Click);
-    connect(mnuCom2, &QAction::triggered, this, &Form1::mnuCom2_Click);
-    connect(mnuAbout, &QAction::triggered, this, &Form1::mnuAbout_Click);
+    connect(openAction, &QAction::triggered, this, &MainWindow::openImage);
+    connect(saveAsAction, &QAction::triggered, this, &MainWindow::saveImageAs);
+    connect(historyAction, &QAction::triggered, this, &MainWindow::showHistory);
+    connect(exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(editAction, &QAction::triggered, this, &MainWindow::editImage);
+    connect(bootAction, &QAction::triggered, this, &MainWindow::bootUnit);
+    connect(readAction, &QAction::triggered, this, &MainWindow::readUnit);
+    connect(writeAction, &QAction::triggered, this, &MainWindow::writeUnit);
+    connect(com1Action, &QAction::triggered, this, &MainWindow::chooseCom1);
+    connect(com2Action, &QAction::triggered, this, &MainWindow::chooseCom2);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     // Read afresh at every opening: adapters come and go while it runs.
-    connect(mnuSetup, &QMenu::aboutToShow, this, &Form1::refreshPortList);
+    connect(setupMenu, &QMenu::aboutToShow, this, &MainWindow::refreshPortList);
 }
 
-void Form1::buildControls() {
+void MainWindow::buildControls() {
     auto* client = new QWidget(this);
     client->setFixedSize(Pixels(kClientArea.width), Pixels(kClientArea.height));
     setCentralWidget(client);
 
-    Text3 = new QPlainTextEdit(client);
-    Text3->setObjectName("Text3");
-    Text3->setGeometry(PixelRect(kHexView));
-    Text3->setFont(HexFont());
-    Text3->setReadOnly(true);
-    Text3->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hexView = new QPlainTextEdit(client);
+    hexView->setObjectName("Text3");
+    hexView->setGeometry(PixelRect(kHexView));
+    hexView->setFont(HexFont());
+    hexView->setReadOnly(true);
+    hexView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    hexView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hexView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The toolkit's default margins are wider than the design allows for 53
     // columns in 385 pixels: a one-pixel frame and no document margin.
-    Text3->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Text3->setLineWidth(1);
-    Text3->document()->setDocumentMargin(0);
+    hexView->setFrameStyle(QFrame::Box | QFrame::Plain);
+    hexView->setLineWidth(1);
+    hexView->document()->setDocumentMargin(0);
 
     auto makeButton = [client](const char* caption, const Twips& geometry) {
         auto* button = new QPushButton(caption, client);
@@ -210,46 +193,46 @@ void Form1::buildControls() {
         button->setAutoDefault(false);
         return button;
     };
-    cmdWrite = makeButton("WRITE", kWriteButton);
-    cmdRead = makeButton("READ", kReadButton);
-    cmdBoot = makeButton("BOOT", kBootButton);
-    cmdBoot->setObjectName("cmdBoot");
-    cmdRead->setObjectName("cmdRead");
-    cmdWrite->setObjectName("cmdWrite");
-    connect(cmdBoot, &QPushButton::clicked, this, &Form1::cmdBoot_Click);
-    connect(cmdRead, &QPushButton::clicked, this, &Form1::cmdRead_Click);
-    connect(cmdWrite, &QPushButton::clicked, this, &Form1::cmdWrite_Click);
+    writeButton = makeButton("WRITE", kWriteButton);
+    readButton = makeButton("READ", kReadButton);
+    bootButton = makeButton("BOOT", kBootButton);
+    bootButton->setObjectName("cmdBoot");
+    readButton->setObjectName("cmdRead");
+    writeButton->setObjectName("cmdWrite");
+    connect(bootButton, &QPushButton::clicked, this, &MainWindow::bootUnit);
+    connect(readButton, &QPushButton::clicked, this, &MainWindow::readUnit);
+    connect(writeButton, &QPushButton::clicked, this, &MainWindow::writeUnit);
 
-    ProgressBar1 = new QProgressBar(client);
-    ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setGeometry(PixelRect(kProgressBar));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    progress = new QProgressBar(client);
+    progress->setObjectName("ProgressBar1");
+    progress->setGeometry(PixelRect(kProgressBar));
+    progress->setTextVisible(false);
+    progress->setRange(0, 100);
+    progress->setValue(0);
 
-    StatusBar1 = new QStatusBar(client);
-    StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setGeometry(PixelRect(kStatusBar));
-    StatusBar1->setSizeGripEnabled(false);
-    statusText_ = new QLabel(StatusBar1);
-    StatusBar1->addWidget(statusText_, 1);
+    statusPanel = new QStatusBar(client);
+    statusPanel->setObjectName("StatusBar1");
+    statusPanel->setGeometry(PixelRect(kStatusBar));
+    statusPanel->setSizeGripEnabled(false);
+    statusText_ = new QLabel(statusPanel);
+    statusPanel->addWidget(statusText_, 1);
     // A field of its own beside the status text: what a command is counting,
     // how long is left, and at the end how long it took.
-    progressDetail_ = new QLabel(StatusBar1);
+    progressDetail_ = new QLabel(statusPanel);
     progressDetail_->setObjectName("ProgressDetail");
-    StatusBar1->addPermanentWidget(progressDetail_);
+    statusPanel->addPermanentWidget(progressDetail_);
 
     // Tab order as designed: the hex view first, then against the buttons'
     // visual order. The controls are created in that order, which is what
     // the focus chain follows; the progress bar and status bar between them
     // in the design take no focus, so the keyboard passes straight over them.
-    Text3->setTabChangesFocus(true);
+    hexView->setTabChangesFocus(true);
 
     // Fixed size: the client area below the menu bar is exactly the design's.
     setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
 }
 
-void Form1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!centred_ && screen() != nullptr) {
         centred_ = true;
@@ -259,12 +242,12 @@ void Form1::showEvent(QShowEvent* event) {
     }
 }
 
-bool Form1::Form_Load() {
+bool MainWindow::start() {
     SetDeviceCommandsEnabled(false);
-    return InitWorkImage();
+    return createWorkImage();
 }
 
-bool Form1::InitWorkImage() {
+bool MainWindow::createWorkImage() {
     QCoreApplication::processEvents();
     try {
         work_.create();
@@ -279,11 +262,11 @@ bool Form1::InitWorkImage() {
     return true;
 }
 
-void Form1::Form_Unload() {
-    if (unloaded_) {
+void MainWindow::shutDown() {
+    if (hasShutDown_) {
         return;
     }
-    unloaded_ = true;
+    hasShutDown_ = true;
     try {
         work_.remove();
     } catch (const image::FileError& error) {
@@ -294,17 +277,17 @@ void Form1::Form_Unload() {
     }
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
         closePending_ = true;
         event->ignore();
         return;
     }
-    Form_Unload();
+    shutDown();
     event->accept();
 }
 
-template <typename Command> void Form1::runGuarded(Command&& command) {
+template <typename Command> void MainWindow::runGuarded(Command&& command) {
     if (busy_) {
         return;
     }
@@ -322,33 +305,33 @@ template <typename Command> void Form1::runGuarded(Command&& command) {
     }
 }
 
-void Form1::showCommandsEnabled(bool idle) {
-    cmdBoot->setEnabled(idle);
-    mnuBoot->setEnabled(idle);
+void MainWindow::showCommandsEnabled(bool idle) {
+    bootButton->setEnabled(idle);
+    bootAction->setEnabled(idle);
     const bool device = idle && deviceCommandsEnabled_;
-    mnuRead->setEnabled(device);
-    mnuWrite->setEnabled(device);
-    cmdRead->setEnabled(device);
-    cmdWrite->setEnabled(device);
+    readAction->setEnabled(device);
+    writeAction->setEnabled(device);
+    readButton->setEnabled(device);
+    writeButton->setEnabled(device);
 }
 
-void Form1::reportFailure(const std::string& text) {
+void MainWindow::reportFailure(const std::string& text) {
     services_.messages->show(text, seams::MsgStyle::Critical, "");
 }
 
-void Form1::mnuOpen_Click() {
+void MainWindow::openImage() {
     runGuarded([this] { files::OpenImage(*services_.dialog, work_, *this, *services_.messages); });
 }
 
-void Form1::mnuSave_Click() {
+void MainWindow::saveImageAs() {
     runGuarded([this] { files::SaveImage(*services_.dialog, work_, *services_.messages); });
 }
 
-void Form1::mnuExit_Click() {
+void MainWindow::exitProgram() {
     close();
 }
 
-void Form1::mnuEdit_Click() {
+void MainWindow::editImage() {
     // Decided at each Edit: the terminal the programmer was started from, if
     // it can be handed over, else a terminal window of the editor's own.
     runGuarded([this] {
@@ -357,12 +340,12 @@ void Form1::mnuEdit_Click() {
     });
 }
 
-void Form1::mnuBoot_Click() {
+void MainWindow::bootUnit() {
     runGuarded([this] {
         // The tick chooses what this BOOT sends; what then runs on the unit
         // decides how WRITE reaches it, whatever the tick says later.
-        const auto booted = commands_->Boot(mnuFastLoader->isChecked() ? device::Loader::Fast
-                                                                       : device::Loader::Standard);
+        const auto booted = commands_->Boot(
+            fastLoaderAction->isChecked() ? device::Loader::Fast : device::Loader::Standard);
         // A write that ended without an answer can be undone now that the
         // unit has been reset and booted again.
         if (booted == device::Outcome::Done) {
@@ -371,36 +354,33 @@ void Form1::mnuBoot_Click() {
     });
 }
 
-void Form1::mnuRead_Click() {
+void MainWindow::readUnit() {
     // The command keeps the unit's bytes as the working image and as a backup.
     runGuarded([this] { commands_->Read(); });
 }
 
-void Form1::mnuWrite_Click() {
+void MainWindow::writeUnit() {
     runGuarded([this] {
         // What goes to the unit is what the working file holds now, and the
         // view shows exactly that before the user confirms: the editor may
         // have changed the file since it was last shown.
         std::vector<std::uint8_t> bytes;
         try {
-            work_.positionStart();
-            bytes = work_.readBlock(image::kCells);
+            bytes = work_.bytes(0, image::kCells);
         } catch (const image::FileError& error) {
-            Text3->clear();
+            hexView->clear();
             services_.messages->show(error.what(), seams::MsgStyle::Critical, "Write");
             return;
         }
         showBytes(bytes);
         // Offsets a short image lacks (shown as "--") are sent as 0xFF.
-        device::DeviceImage image;
-        image.fill(image::WorkImage::kFill);
-        std::copy(bytes.begin(), bytes.end(), image.begin());
-        writeToUnit(image, WorkingFile(image), files::history::kWrite);
+        const device::DeviceImage image = device::ToDeviceImage(bytes);
+        writeToUnit(image, workingFile(image), files::history::kWrite);
     });
 }
 
-void Form1::writeToUnit(const device::DeviceImage& image, const files::NamedFile& from,
-                        const char* reason) {
+void MainWindow::writeToUnit(const device::DeviceImage& image, const files::NamedFile& from,
+                             const char* reason) {
     if (commands_->bootedLoader() != device::Loader::Fast) {
         commands_->Write(image, from, reason);
         return;
@@ -427,7 +407,7 @@ void Form1::writeToUnit(const device::DeviceImage& image, const files::NamedFile
     }
 }
 
-void Form1::offerWriteBack() {
+void MainWindow::offerWriteBack() {
     if (!heldBefore_) {
         return;
     }
@@ -445,11 +425,11 @@ void Form1::offerWriteBack() {
     }
 }
 
-void Form1::mnuHistory_Click() {
+void MainWindow::showHistory() {
     runGuarded([this] {
         std::vector<std::uint8_t> working;
         try {
-            working = work_.readAll();
+            working = work_.bytes();
         } catch (const image::FileError& error) {
             reportFailure(error.what());
         }
@@ -462,7 +442,7 @@ void Form1::mnuHistory_Click() {
             } catch (const image::FileError& error) {
                 reportFailure(error.what());
             }
-            shown->setWorkingImage(work_.readAll());
+            shown->setWorkingImage(work_.bytes());
         };
         actions.saveAs = [this](const std::string&, const std::vector<std::uint8_t>& bytes) {
             files::SaveBytes(*services_.dialog, bytes, *services_.messages);
@@ -474,8 +454,7 @@ void Form1::mnuHistory_Click() {
                                          seams::MsgStyle::Critical, "Write");
                 return;
             }
-            device::DeviceImage image{};
-            std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+            const device::DeviceImage image = device::ToDeviceImage(bytes);
             writeToUnit(image, {"history entry " + id, files::Sha256Hex(image)},
                         files::history::kRestore);
             shown->reload();
@@ -486,25 +465,25 @@ void Form1::mnuHistory_Click() {
     });
 }
 
-files::NamedFile Form1::WorkingFile(const device::DeviceImage& image) const {
+files::NamedFile MainWindow::workingFile(const device::DeviceImage& image) const {
     return {work_.path().filename().string(), files::Sha256Hex(image)};
 }
 
-void Form1::mnuCom1_Click() {
-    mnuCom2->setChecked(false);
-    checkOnly(mnuCom1);
+void MainWindow::chooseCom1() {
+    com2Action->setChecked(false);
+    checkOnly(com1Action);
     chosenListedDevice_.clear();
     services_.link->select(services_.ports.port(1));
 }
 
-void Form1::mnuCom2_Click() {
-    mnuCom1->setChecked(false);
-    checkOnly(mnuCom2);
+void MainWindow::chooseCom2() {
+    com1Action->setChecked(false);
+    checkOnly(com2Action);
     chosenListedDevice_.clear();
     services_.link->select(services_.ports.port(2));
 }
 
-void Form1::mnuListedPort_Click(const device::PortInfo& port) {
+void MainWindow::chooseListedPort(const device::PortInfo& port) {
     chosenListedDevice_ = port.device;
     for (QAction* listed : listedPorts_) {
         if (listed->data().toString().toStdString() == port.device) {
@@ -515,17 +494,17 @@ void Form1::mnuListedPort_Click(const device::PortInfo& port) {
     services_.link->select({"", port.device});
 }
 
-void Form1::checkOnly(QAction* chosen) {
-    for (QAction* action : mnuSetup->actions()) {
-        if (action->isCheckable() && action != mnuFastLoader) {
+void MainWindow::checkOnly(QAction* chosen) {
+    for (QAction* action : setupMenu->actions()) {
+        if (action->isCheckable() && action != fastLoaderAction) {
             action->setChecked(action == chosen);
         }
     }
 }
 
-void Form1::refreshPortList() {
+void MainWindow::refreshPortList() {
     for (QAction* listed : listedPorts_) {
-        mnuSetup->removeAction(listed);
+        setupMenu->removeAction(listed);
         listed->deleteLater();
     }
     listedPorts_.clear();
@@ -533,22 +512,22 @@ void Form1::refreshPortList() {
     if (ports.empty()) {
         return;
     }
-    listedPorts_.push_back(mnuSetup->insertSeparator(fastLoaderSeparator_));
+    listedPorts_.push_back(setupMenu->insertSeparator(fastLoaderSeparator_));
     for (const device::PortInfo& port : ports) {
         // A description may hold "&", which a menu would take for a mnemonic.
         QString text = QString::fromStdString(device::PortMenuText(port));
         text.replace('&', "&&");
-        auto* action = new QAction(text, mnuSetup);
-        mnuSetup->insertAction(fastLoaderSeparator_, action);
+        auto* action = new QAction(text, setupMenu);
+        setupMenu->insertAction(fastLoaderSeparator_, action);
         action->setData(QString::fromStdString(port.device));
         action->setCheckable(true);
         action->setChecked(!chosenListedDevice_.empty() && port.device == chosenListedDevice_);
-        connect(action, &QAction::triggered, this, [this, port] { mnuListedPort_Click(port); });
+        connect(action, &QAction::triggered, this, [this, port] { chooseListedPort(port); });
         listedPorts_.push_back(action);
     }
 }
 
-void Form1::mnuAbout_Click() {
+void MainWindow::showAbout() {
     runGuarded([this] {
         services_.messages->show(
             AboutText(files::BackupFolder(), device::InterruptedWritesFolder()),
@@ -556,54 +535,53 @@ void Form1::mnuAbout_Click() {
     });
 }
 
-void Form1::setStatusText(const std::string& text) {
+void MainWindow::setStatusText(const std::string& text) {
     statusText_->setText(QString::fromStdString(text));
 }
 
-void Form1::setProgressMax(int maximum) {
-    ProgressBar1->setMaximum(maximum);
+void MainWindow::setProgressMax(int maximum) {
+    progress->setMaximum(maximum);
 }
 
-void Form1::setProgressValue(int value) {
+void MainWindow::setProgressValue(int value) {
     // Left to itself the bar repaints and flushes to the screen at once on
     // every step, between one byte and the next: during Boot's upload that
     // holds back the bytes, and during Write each cell's next byte. Held
     // back here, the paint happens in the event loop the command runs while
     // it waits for the device, which it does after every byte it sends.
-    ProgressBar1->setUpdatesEnabled(false);
-    ProgressBar1->setValue(value);
-    ProgressBar1->setUpdatesEnabled(true);
+    progress->setUpdatesEnabled(false);
+    progress->setValue(value);
+    progress->setUpdatesEnabled(true);
 }
 
-void Form1::SetDeviceCommandsEnabled(bool enabled) {
+void MainWindow::SetDeviceCommandsEnabled(bool enabled) {
     deviceCommandsEnabled_ = enabled;
     // While a command runs they stay greyed; they show this state after it.
     const bool shown = enabled && !busy_;
-    mnuRead->setEnabled(shown);
-    mnuWrite->setEnabled(shown);
-    cmdRead->setEnabled(shown);
-    cmdWrite->setEnabled(shown);
+    readAction->setEnabled(shown);
+    writeAction->setEnabled(shown);
+    readButton->setEnabled(shown);
+    writeButton->setEnabled(shown);
 }
 
-void Form1::setProgressDetail(const std::string& text) {
+void MainWindow::setProgressDetail(const std::string& text) {
     progressDetail_->setText(QString::fromStdString(text));
 }
 
-void Form1::ShowImage() {
+void MainWindow::ShowImage() {
     std::vector<std::uint8_t> bytes;
     try {
-        work_.positionStart();
-        bytes = work_.readBlock(image::WorkImage::kSize);
+        bytes = work_.bytes(0, image::kCells);
     } catch (const image::FileError& error) {
-        Text3->clear();
+        hexView->clear();
         reportFailure(error.what());
         return;
     }
     showBytes(bytes);
 }
 
-void Form1::showBytes(std::span<const std::uint8_t> bytes) {
-    Text3->setPlainText(QString::fromStdString(image::HexText(bytes)));
+void MainWindow::showBytes(std::span<const std::uint8_t> bytes) {
+    hexView->setPlainText(QString::fromStdString(image::HexText(bytes)));
 }
 
 } // namespace app

@@ -28,59 +28,56 @@ class QStatusBar;
 
 namespace app {
 
-// What the window works through. Each is created by the window when left
-// empty; tests put recorders and scripted stand-ins in their place.
-struct FormServices {
-    device::SerialLink* link = nullptr;    // required; COM1 selected
-    device::PortMap ports;                 // the devices behind COM1 and COM2
-    seams::MessageBox* messages = nullptr; // default: the toolkit's message boxes
-    files::FileDialog* dialog = nullptr;   // default: the toolkit's file dialog
-    device::Clock* clock = nullptr;        // default: the steady clock
-    std::filesystem::path workFile;        // default: polo.tmp in the temporary folder
-    // Default: waits in the event loop, so the window keeps painting.
+// What the window works through, every one given by whoever makes the
+// window and outliving it: main gives the toolkit's boxes and dialogs and the
+// system's clock, ports and folders; tests give recorders and scripted
+// stand-ins.
+struct WindowServices {
+    device::SerialLink* link = nullptr; // COM1 selected
+    device::PortMap ports;              // the devices behind COM1 and COM2
+    seams::MessageBox* messages = nullptr;
+    files::FileDialog* dialog = nullptr;
+    device::Clock* clock = nullptr;
+    std::filesystem::path workFile;
+    // Waits for the editor; main's keeps the window painting meanwhile.
     editor::ProcessWaiter* waiter = nullptr;
-    // Default: the notes in the user's state folder, shared with torvenctl.
+    // Notes of writes that did not finish; main's are shared with torvenctl.
     device::InterruptedWrites* interrupted = nullptr;
-    // Default: the serial ports the system reports.
+    // The ports the Setup menu lists.
     device::PortList* portList = nullptr;
-    // Default: which loader each port's unit was booted with, in the user's
-    // state folder, shared with torvenctl.
+    // Which loader each port's unit was booted with; main's are shared with
+    // torvenctl.
     device::BootedLoaders* booted = nullptr;
 };
 
 // The programmer's one window. Its handlers run the commands; the commands
 // themselves live in the core libraries and reach the window only through
 // the CommandView and MessageBox seams.
-class Form1 : public QMainWindow, public seams::CommandView {
+class MainWindow : public QMainWindow, public seams::CommandView {
 public:
-    explicit Form1(FormServices services);
-    ~Form1() override;
+    explicit MainWindow(WindowServices services);
+    ~MainWindow() override;
 
     // Start-up, before the window is first shown, and shut-down, however the
     // window is closed. Start-up is false when the working image cannot be
     // made: the user has been told why, and the window must not be shown.
-    bool Form_Load();
-    void Form_Unload();
+    bool start();
+    void shutDown();
 
-    void mnuOpen_Click();
-    void mnuSave_Click();
-    void mnuExit_Click();
+    void openImage();
+    void saveImageAs();
+    void exitProgram();
     // File > History...: the commands sent to units, and their backups.
-    void mnuHistory_Click();
-    void mnuEdit_Click();
-    void mnuBoot_Click();
-    void mnuRead_Click();
-    void mnuWrite_Click();
-    void mnuCom1_Click();
-    void mnuCom2_Click();
+    void showHistory();
+    void editImage();
+    void bootUnit();
+    void readUnit();
+    void writeUnit();
+    void chooseCom1();
+    void chooseCom2();
     // A port the system reports, chosen from the Setup menu's list.
-    void mnuListedPort_Click(const device::PortInfo& port);
-    void mnuAbout_Click();
-    void cmdBoot_Click() { mnuBoot_Click(); }
-    void cmdRead_Click() { mnuRead_Click(); }
-    void cmdWrite_Click() { mnuWrite_Click(); }
-
-    bool InitWorkImage();
+    void chooseListedPort(const device::PortInfo& port);
+    void showAbout();
 
     // seams::CommandView
     void setStatusText(const std::string& text) override;
@@ -94,31 +91,32 @@ public:
     image::WorkImage& workImage() { return work_; }
     device::DeviceCommands& deviceCommands() { return *commands_; }
 
-    // The controls, under their design names.
-    QPushButton* cmdBoot;
-    QPushButton* cmdRead;
-    QPushButton* cmdWrite;
-    QPlainTextEdit* Text3;
-    QProgressBar* ProgressBar1;
-    QStatusBar* StatusBar1;
-    QMenu* mnuFile;
-    QAction* mnuOpen;
-    QAction* mnuSave;
-    QAction* mnuHistory;
-    QAction* mnuExit;
-    QAction* mnuEdit;
-    QMenu* mnuDevice;
-    QAction* mnuBoot;
-    QAction* mnuRead;
-    QAction* mnuWrite;
-    QMenu* mnuSetup;
-    QAction* mnuCom1;
-    QAction* mnuCom2;
+    // The controls. Each keeps its design name as its object name (Text3,
+    // cmdBoot, mnuOpen, ...), which is what the object tree shows.
+    QPushButton* bootButton;
+    QPushButton* readButton;
+    QPushButton* writeButton;
+    QPlainTextEdit* hexView;
+    QProgressBar* progress;
+    QStatusBar* statusPanel;
+    QMenu* fileMenu;
+    QAction* openAction;
+    QAction* saveAsAction;
+    QAction* historyAction;
+    QAction* exitAction;
+    QAction* editAction;
+    QMenu* deviceMenu;
+    QAction* bootAction;
+    QAction* readAction;
+    QAction* writeAction;
+    QMenu* setupMenu;
+    QAction* com1Action;
+    QAction* com2Action;
     // Checked: BOOT sends the fast loader; after such a BOOT, WRITE programs
     // only the cells that differ.
-    QAction* mnuFastLoader;
-    QMenu* mnuHelp;
-    QAction* mnuAbout;
+    QAction* fastLoaderAction;
+    QMenu* helpMenu;
+    QAction* aboutAction;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,6 +125,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    bool createWorkImage();
     // Runs a command with the window's input held off; a close asked for
     // meanwhile is carried out once it has ended.
     template <typename Command> void runGuarded(Command&& command);
@@ -146,24 +145,17 @@ private:
     // its own question.
     void offerWriteBack();
     // The working file by name, with the SHA-256 of what a write takes from it.
-    files::NamedFile WorkingFile(const device::DeviceImage& image) const;
+    files::NamedFile workingFile(const device::DeviceImage& image) const;
     // BOOT, READ, WRITE and their menu items as they are to look: while a
     // command runs none of them, after it BOOT and the device commands' state.
     void showCommandsEnabled(bool idle);
 
-    std::unique_ptr<seams::MessageBox> ownMessages_;
-    std::unique_ptr<files::FileDialog> ownDialog_;
-    std::unique_ptr<device::Clock> ownClock_;
-    std::unique_ptr<editor::ProcessWaiter> ownWaiter_;
-    std::unique_ptr<device::InterruptedWrites> ownInterrupted_;
-    std::unique_ptr<device::PortList> ownPortList_;
-    std::unique_ptr<device::BootedLoaders> ownBooted_;
     // The Setup menu's listed ports, and the device of the one chosen there
     // (empty while COM1 or COM2 is the choice).
     std::vector<QAction*> listedPorts_;
     QAction* fastLoaderSeparator_ = nullptr;
     std::string chosenListedDevice_;
-    FormServices services_;
+    WindowServices services_;
     image::WorkImage work_;
     std::unique_ptr<device::DeviceCommands> commands_;
     QLabel* statusText_ = nullptr;
@@ -179,7 +171,7 @@ private:
     std::optional<HeldBefore> heldBefore_;
     bool busy_ = false;
     bool closePending_ = false;
-    bool unloaded_ = false;
+    bool hasShutDown_ = false;
     bool centred_ = false;
 };
 
