@@ -44,7 +44,10 @@ struct Received {
     Status status = Status::Byte;
     std::uint8_t value = 0;
 
-    bool TimedOut() const { return status != Status::Byte; }
+    // The wait ran out with the line still there; a failed line is not a
+    // time-out, though neither brings a byte.
+    bool TimedOut() const { return status == Status::TimedOut; }
+    bool lineFailed() const { return status == Status::LineFailed; }
     bool hasByte() const { return status == Status::Byte; }
 };
 

@@ -65,7 +65,7 @@ TEST(LineFaults, ASecondProgramOnThePortIsRefusedByAnyNameAndTheFirstIsUndisturb
     std::vector<std::uint8_t> received;
     while (received.size() < 256) {
         const auto byte = line.commands.ReceiveByte();
-        ASSERT_FALSE(byte.TimedOut()) << "after " << received.size() << " bytes";
+        ASSERT_TRUE(byte.hasByte()) << "after " << received.size() << " bytes";
         received.push_back(byte.value);
     }
     EXPECT_EQ(received, kUnit);

@@ -638,7 +638,7 @@ TEST(DeviceCommandsOnTheSimulatedUnit, ASecondReadWhileTheFirstOnesBytesStillArr
     ASSERT_TRUE(unit->link().open(reason));
     unit->link().Output(device::kReadCommand);
     for (int taken = 0; taken < 100; ++taken) {
-        ASSERT_FALSE(commands.ReceiveByte().TimedOut());
+        ASSERT_TRUE(commands.ReceiveByte().hasByte());
     }
     unit->link().close();
 

@@ -26,7 +26,8 @@ TEST(ReceiveByte, BytesArrivingTogetherComeOutOneAtATimeInOrder) {
     r.link.arriveAll({0x01, 0x00, 0xFF}, 5ms);
     EXPECT_EQ(r.commands.ReceiveByte().value, 0x01);
     const auto zero = r.commands.ReceiveByte();
-    EXPECT_FALSE(zero.TimedOut()) << "a received 0x00 is data, not a time-out";
+    EXPECT_TRUE(zero.hasByte()) << "a received 0x00 is data, not a time-out";
+    EXPECT_FALSE(zero.TimedOut());
     EXPECT_EQ(zero.value, 0x00);
     EXPECT_EQ(r.commands.ReceiveByte().value, 0xFF);
     EXPECT_EQ(r.link.elapsed(), 5ms);
@@ -51,6 +52,8 @@ TEST(ReceiveByte, The500001stEmptyPollEndsTheWait) {
 TEST(ReceiveByte, AFailedLineEndsTheWaitAtOnce) {
     Receiver r;
     r.link.failAfter(10ms);
-    EXPECT_EQ(r.commands.ReceiveByte().status, device::Received::Status::LineFailed);
+    const auto none = r.commands.ReceiveByte();
+    EXPECT_EQ(none.status, device::Received::Status::LineFailed);
+    EXPECT_FALSE(none.TimedOut()) << "a failed line is said as such, not as a time-out";
     EXPECT_EQ(r.link.elapsed(), 10ms);
 }
