@@ -3,6 +3,7 @@
 #include <functional>
 #include <iomanip>
 #include <sstream>
+#include <string>
 
 namespace bench {
 
@@ -30,38 +31,51 @@ std::string MsText(std::chrono::microseconds us) {
     return text.str();
 }
 
-void AddCommand(std::vector<Row>& rows, const std::vector<CommandTimes>& runs, const char* name,
-                std::chrono::microseconds CommandTimes::*field, std::chrono::microseconds limit,
-                const std::string& limitText) {
+void AddCommand(std::vector<Row>& rows, const std::vector<CommandTimes>& runs,
+                const std::string& name, std::chrono::microseconds CommandTimes::*field,
+                std::chrono::microseconds limit, const std::string& limitText) {
     rows.push_back(
-        {std::string(name) + ", click to closing box (ms)",
+        {name + ", click to closing box (ms)",
          Over<CommandTimes>(runs, [field](const CommandTimes& t) { return Ms(t.*field); }), 1,
          std::nullopt, "line limit " + limitText});
     rows.push_back(
-        {std::string(name) + " / line limit",
+        {name + " / line limit",
          Over<CommandTimes>(
              runs, [field, limit](const CommandTimes& t) { return Ms(t.*field) / Ms(limit); }),
          3, Target{kMedian, kAtMost, 1.05}, ""});
+}
+
+void AddCommands(std::vector<Row>& rows, const LineFigures& line) {
+    const LineLimits& l = line.limits;
+    const bool plain = line.adapterLatency == std::chrono::milliseconds::zero();
+    const std::string behind =
+        plain ? "" : ", " + std::to_string(line.adapterLatency.count()) + " ms adapter";
+    // Behind the adapter the cells' share includes its waits: not the device's own.
+    const std::string cells = plain ? " (cells " + MsText(l.writeCells) + ")" : "";
+    const auto& runs = line.commands;
+    AddCommand(rows, runs, "Boot" + behind, &CommandTimes::boot, l.boot, MsText(l.boot));
+    AddCommand(rows, runs, "Read" + behind, &CommandTimes::read, l.read, MsText(l.read));
+    AddCommand(rows, runs, "Write" + behind, &CommandTimes::write, l.write,
+               MsText(l.write) + cells);
+    AddCommand(rows, runs, "Fast write of 4 cells" + behind, &CommandTimes::fastWrite, l.fastWrite,
+               MsText(l.fastWrite));
 }
 } // namespace
 
 std::vector<Row> ReportRows(const Measurements& m) {
     std::vector<Row> rows;
-    const LineLimits& l = m.limits;
-    AddCommand(rows, m.commands, "Boot", &CommandTimes::boot, l.boot, MsText(l.boot));
-    AddCommand(rows, m.commands, "Read", &CommandTimes::read, l.read, MsText(l.read));
-    AddCommand(rows, m.commands, "Write", &CommandTimes::write, l.write,
-               MsText(l.write) + " (cells " + MsText(l.writeCells) + ")");
-    AddCommand(rows, m.commands, "Fast write of 4 cells", &CommandTimes::fastWrite, l.fastWrite,
-               MsText(l.fastWrite));
+    AddCommands(rows, m.plain);
     std::ostringstream atRealClock;
     atRealClock << "comparison; by the line limits " << std::fixed << std::setprecision(0)
                 << m.fullToFastAtRealClock << " at the unit's 2 MHz";
     rows.push_back(
         {"Full Write / fast write, same 4 changes",
-         Over<CommandTimes>(m.commands,
+         Over<CommandTimes>(m.plain.commands,
                             [](const CommandTimes& t) { return Ms(t.write) / Ms(t.fastWrite); }),
          1, std::nullopt, atRealClock.str()});
+    if (m.behindAdapter) {
+        AddCommands(rows, *m.behindAdapter);
+    }
     rows.push_back({"CPU/wall, ReceiveByte timing out",
                     Over<WaitingCpu>(m.waiting, [](const WaitingCpu& w) { return w.receiveByte; }),
                     4, Target{kMax, kBelow, 0.02}, ""});

@@ -80,6 +80,10 @@ ParsedSettings ParseSettings(const std::vector<std::string>& arguments) {
         s.runs = 1;
         s.device.speed = kSmokeSpeed;
         s.device.clockHz = static_cast<std::uint32_t>(s.device.clockHz / kSmokeSpeed);
+        // The commands behind the adapter would make it half as long again
+        // (a Write's cells cannot be hurried); their line limits have tests
+        // of their own.
+        s.adapterLatency = std::chrono::milliseconds::zero();
     }
     return parsed;
 }
@@ -91,7 +95,8 @@ std::string BenchUsage(const std::string& program) {
            "prints each figure's minimum, median and maximum beside its target. Needs an\n"
            "X display (bench/run.sh provides a private one).\n"
            "  --runs N   runs per figure (default 5, at least 5)\n"
-           "  --smoke    one quick run of everything with no target judged\n";
+           "  --smoke    one quick run of every figure but those behind the adapter, with\n"
+           "             no target judged\n";
 }
 
 } // namespace bench

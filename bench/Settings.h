@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,9 +26,14 @@ struct SimulatedDevice {
 
 struct Settings {
     int runs = 5;
-    // One short run that exercises every measurement and judges no target.
+    // One short run that exercises every measurement but those behind the
+    // adapter, and judges no target.
     bool smoke = false;
     SimulatedDevice device;
+    // The commands are timed again with the unit behind a USB serial adapter
+    // whose latency timer has this period, the common adapters' own default;
+    // zero leaves those figures out.
+    std::chrono::milliseconds adapterLatency{16};
     std::filesystem::path programmer;
     std::filesystem::path mcusim;
 };

@@ -13,7 +13,7 @@
 #include <thread>
 
 namespace {
-void Preamble(const bench::Settings& s, const bench::LineLimits& limits) {
+void Preamble(const bench::Settings& s, const bench::Measurements& m) {
     std::cout << "Simulated device: mcusim";
     for (const std::string& option : s.device.options()) {
         std::cout << ' ' << option;
@@ -25,8 +25,17 @@ void Preamble(const bench::Settings& s, const bench::LineLimits& limits) {
     std::cout << ".\nLine limit: the same exchange against the device model with a PC that "
                  "loses no time;\neach written cell takes the device itself "
               << std::fixed << std::setprecision(2)
-              << std::chrono::duration<double, std::milli>(limits.writeCells).count() / 256
-              << " ms.\n\n";
+              << std::chrono::duration<double, std::milli>(m.plain.limits.writeCells).count() / 256
+              << " ms.\n";
+    if (m.behindAdapter) {
+        const auto latency = m.behindAdapter->adapterLatency.count();
+        std::cout << "The rows marked \"" << latency
+                  << " ms adapter\" time the same unit behind a USB adapter that hands its\n"
+                     "bytes over every "
+                  << latency << " ms (mcusim --latency); their line limit is the mean over "
+                  << bench::kStartsPerPeriod << " starts\nspread over that period.\n";
+    }
+    std::cout << '\n';
 }
 
 // The machine's one-minute load average: other programs running meanwhile
@@ -85,19 +94,38 @@ int main(int argc, char** argv) {
         device.clockHz = settings.device.clockHz;
         std::copy(images.device.begin(), images.device.end(), device.eeprom.begin());
         bench::Measurements m;
-        m.limits = Scaled(bench::MeasureLineLimits(device, images.written, images.fastWritten),
-                          settings.device.speed);
+        const auto measure = [&](const sim::McuConfig& config) {
+            const bench::LineLimitSpread spread =
+                bench::MeasureLineLimits(config, images.written, images.fastWritten);
+            return bench::LineLimitSpread{Scaled(spread.mean, settings.device.speed),
+                                          Scaled(spread.shortest, settings.device.speed)};
+        };
+        const bench::LineLimitSpread plain = measure(device);
+        m.plain.limits = plain.mean;
+        std::vector<bench::PcLine> lines{{std::chrono::milliseconds::zero(), plain.shortest}};
+        if (settings.adapterLatency > std::chrono::milliseconds::zero()) {
+            sim::McuConfig behind = device;
+            behind.latency = sim::toPicoseconds(settings.adapterLatency);
+            const bench::LineLimitSpread spread = measure(behind);
+            m.behindAdapter = bench::LineFigures{settings.adapterLatency, spread.mean, {}};
+            lines.push_back({settings.adapterLatency, spread.shortest});
+        }
         if (!settings.smoke) {
             // The same exchanges at the unit's real clock, in simulated time.
             sim::McuConfig real = device;
             real.clockHz = sim::McuConfig::kDefaultClockHz;
-            const auto atReal = bench::MeasureLineLimits(real, images.written, images.fastWritten);
+            const auto atReal =
+                bench::MeasureLineLimits(real, images.written, images.fastWritten).mean;
             m.fullToFastAtRealClock = std::chrono::duration<double>(atReal.write) /
                                       std::chrono::duration<double>(atReal.fastWrite);
         }
-        Preamble(settings, m.limits);
+        Preamble(settings, m);
         std::cout << "Boot, Read, Write and a fast write in the window..." << std::endl;
-        m.commands = bench::TimeCommands(settings, images, m.limits);
+        const auto times = bench::TimeCommands(settings, images, lines);
+        m.plain.commands = times.front();
+        if (m.behindAdapter) {
+            m.behindAdapter->commands = times.back();
+        }
         std::cout << "CPU while waiting..." << std::endl;
         m.waiting = bench::MeasureWaitingCpu(settings);
         std::cout << "The programmer under X: start-up, a session, shut-down..." << std::endl;
