@@ -44,9 +44,8 @@ std::vector<WaitingCpu> MeasureWaitingCpu(const Settings& settings) {
     // A device in its bootstrap that is sent nothing never sends anything.
     testing_support::SimProcess sim(folder.path(), settings.device.options());
     device::SerialPort port(device::PortName{"COM1", sim.device()});
-    std::string reason;
-    if (!port.open(reason)) {
-        throw std::runtime_error("cannot open " + sim.device() + ": " + reason);
+    if (const image::Status opened = port.open(); !opened) {
+        throw std::runtime_error("cannot open " + sim.device() + ": " + opened.reason());
     }
     std::vector<std::string> log;
     testing_support::Recorder window(log);

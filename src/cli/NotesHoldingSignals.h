@@ -20,15 +20,13 @@ public:
     }
     // Held before the note is there: a note standing means the write may
     // have begun, and from then on no signal may cut it short.
-    bool begin(const std::string& device, std::string& reason) override {
+    image::Status begin(const std::string& device) override {
         HeldSignals::holdFromNow();
-        return notes_.begin(device, reason);
+        return notes_.begin(device);
     }
     void confirmed(int offset) override { notes_.confirmed(offset); }
-    bool finished(std::string& reason) override { return notes_.finished(reason); }
-    bool clear(const std::string& device, std::string& reason) override {
-        return notes_.clear(device, reason);
-    }
+    image::Status finished() override { return notes_.finished(); }
+    image::Status clear(const std::string& device) override { return notes_.clear(device); }
 
 private:
     device::InterruptedWrites& notes_;

@@ -224,10 +224,11 @@ ExitStatus Session::resetDone() {
         return ExitStatus::BadUsage;
     }
     const auto note = interrupted_.find(device);
-    std::string reason;
-    if (note && !commands_.countAsReset(*note, reason)) {
-        messages_.error(reason);
-        return ExitStatus::BadUsage;
+    if (note) {
+        if (const image::Status reset = commands_.countAsReset(*note); !reset) {
+            messages_.error(reset.reason());
+            return ExitStatus::BadUsage;
+        }
     }
     // Reset into its bootstrap, the unit runs no loader at all.
     booted_.remember(device, std::nullopt);

@@ -79,13 +79,13 @@ Loader DeviceCommands::bootedLoader() {
 }
 
 bool DeviceCommands::openPort(const char* title) {
-    std::string reason;
-    if (link_.open(reason)) {
+    const image::Status opened = link_.open();
+    if (opened) {
         return true;
     }
     link_.close();
     view_.setProgressValue(0);
-    messages_.show("Cannot open " + Printable(link_.port().describe()) + ": " + reason,
+    messages_.show("Cannot open " + Printable(link_.port().describe()) + ": " + opened.reason(),
                    seams::MsgStyle::Critical, title);
     return false;
 }
@@ -101,12 +101,12 @@ std::optional<InterruptedWrite> DeviceCommands::standingNote() {
     return note;
 }
 
-bool DeviceCommands::countAsReset(const InterruptedWrite& note, std::string& reason) {
+image::Status DeviceCommands::countAsReset(const InterruptedWrite& note) {
     // Recorded before the loader it ran through is forgotten; a program
     // killed mid-write could record nothing itself.
     auto write = entry(files::history::kWrite, files::history::kWrite);
-    if (!interrupted_.clear(link_.port().device, reason)) {
-        return false;
+    if (image::Status cleared = interrupted_.clear(link_.port().device); !cleared) {
+        return cleared;
     }
     write.outcome = files::history::kInterrupted;
     write.message = "did not finish (begun " +
@@ -114,7 +114,7 @@ bool DeviceCommands::countAsReset(const InterruptedWrite& note, std::string& rea
                     "; last cell confirmed: " + DescribeLastConfirmed(note.lastConfirmed) +
                     "); the unit was reset afterwards";
     record(std::move(write));
-    return true;
+    return image::Status::Ok();
 }
 
 bool DeviceCommands::confirmOtherUnit(const char* title) {
@@ -268,24 +268,25 @@ std::optional<DeviceImage> DeviceCommands::receiveImage(const char* title, Outco
 bool DeviceCommands::noteWrite(const char* title) {
     // Noted before anything that programs goes out, so that a write cut
     // short at any point, the program killed included, leaves its note.
-    std::string reason;
-    if (interrupted_.begin(link_.port().device, reason)) {
+    const image::Status noted = interrupted_.begin(link_.port().device);
+    if (noted) {
         return true;
     }
     link_.close();
     view_.setProgressValue(0);
-    messages_.show(reason + "\nA write is noted before it starts, so that one cut short "
-                            "is never followed by bytes the unit would program. Nothing "
-                            "was sent.",
+    messages_.show(noted.reason() + "\nA write is noted before it starts, so that one cut short "
+                                    "is never followed by bytes the unit would program. Nothing "
+                                    "was sent.",
                    seams::MsgStyle::Critical, title);
     view_.setStatusText("");
     return false;
 }
 
 void DeviceCommands::forgetWrite(const char* title) {
-    if (std::string reason; !interrupted_.finished(reason)) {
-        messages_.show(reason + "\nThe write itself finished. Until that note is gone, the "
-                                "unit counts as half-written; remove the file by hand.",
+    if (const image::Status forgotten = interrupted_.finished(); !forgotten) {
+        messages_.show(forgotten.reason() +
+                           "\nThe write itself finished. Until that note is gone, the "
+                           "unit counts as half-written; remove the file by hand.",
                        seams::MsgStyle::Critical, title);
     }
 }
@@ -300,9 +301,9 @@ Outcome DeviceCommands::Boot(Loader loader) {
             seams::MsgAnswer::Cancel) {
             return Outcome::Cancelled;
         }
-        std::string reason;
-        if (!countAsReset(*note, reason)) {
-            messages_.show(reason + "\nNothing was sent.", seams::MsgStyle::Critical, kBootTitle);
+        if (const image::Status reset = countAsReset(*note); !reset) {
+            messages_.show(reset.reason() + "\nNothing was sent.", seams::MsgStyle::Critical,
+                           kBootTitle);
             return Outcome::Unfinished;
         }
     } else if (!confirmOtherUnit(kBootTitle)) {

@@ -150,8 +150,8 @@ public:
     std::optional<InterruptedWrite> standingNote();
     // The user has reset the unit on the selected port: the note of its
     // unfinished write goes, and the history records that write as
-    // interrupted. False, with the reason, when the note cannot be removed.
-    bool countAsReset(const InterruptedWrite& note, std::string& reason);
+    // interrupted. Fails, with the reason, when the note cannot be removed.
+    image::Status countAsReset(const InterruptedWrite& note);
 
     // The one way a byte is received: the oldest waiting byte, or why none
     // came (kPollLimit empty polls, or a line that failed).

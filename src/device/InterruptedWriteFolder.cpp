@@ -236,17 +236,16 @@ std::vector<InterruptedWrite> InterruptedWriteFolder::others(const std::string& 
     return found;
 }
 
-bool InterruptedWriteFolder::begin(const std::string& device, std::string& reason) {
+image::Status InterruptedWriteFolder::begin(const std::string& device) {
     fd_.reset();
     if (folder_.empty()) {
-        reason = "Cannot note the write under way: neither XDG_STATE_HOME nor HOME names a folder";
-        return false;
+        return image::Status::Failed(
+            "Cannot note the write under way: neither XDG_STATE_HOME nor HOME names a folder");
     }
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (error) {
-        reason = Failure("create", folder_, error.value());
-        return false;
+        return image::Status::Failed(Failure("create", folder_, error.value()));
     }
     const PortIdentity port = identify(device);
     InterruptedWrite note;
@@ -261,20 +260,19 @@ bool InterruptedWriteFolder::begin(const std::string& device, std::string& reaso
     image::FileDescriptor fd(
         ::open(current_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd.valid()) {
-        reason = Failure("create", current_, errno);
-        return false;
+        return image::Status::Failed(Failure("create", current_, errno));
     }
     const std::string text = NoteText(note);
     // The note must outlive a power cut as well as a kill.
     if (!WriteAll(fd.get(), text) || ::fsync(fd.get()) != 0) {
-        reason = Failure("write", current_, errno);
+        image::Status failed = image::Status::Failed(Failure("write", current_, errno));
         fd.reset();
         ::unlink(current_.c_str());
-        return false;
+        return failed;
     }
     fd_ = std::move(fd);
     lastField_ = static_cast<off_t>(text.size() - kLastWidth - 1);
-    return true;
+    return image::Status::Ok();
 }
 
 void InterruptedWriteFolder::confirmed(int offset) {
@@ -288,31 +286,29 @@ void InterruptedWriteFolder::confirmed(int offset) {
         ::pwrite(fd_.get(), field.data(), field.size(), lastField_);
 }
 
-bool InterruptedWriteFolder::finished(std::string& reason) {
+image::Status InterruptedWriteFolder::finished() {
     fd_.reset();
     if (current_.empty()) {
-        return true;
+        return image::Status::Ok();
     }
     const auto file = std::exchange(current_, {});
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-        reason = Failure("remove", file, errno);
-        return false;
+        return image::Status::Failed(Failure("remove", file, errno));
     }
-    return true;
+    return image::Status::Ok();
 }
 
-bool InterruptedWriteFolder::clear(const std::string& device, std::string& reason) {
+image::Status InterruptedWriteFolder::clear(const std::string& device) {
     const PortIdentity port = identify(device);
     for (const StoredNote& stored : notes()) {
         if (!NoteMatches(stored.note, port) && stored.file != noteFile(device)) {
             continue;
         }
         if (::unlink(stored.file.c_str()) != 0 && errno != ENOENT) {
-            reason = Failure("remove", stored.file, errno);
-            return false;
+            return image::Status::Failed(Failure("remove", stored.file, errno));
         }
     }
-    return true;
+    return image::Status::Ok();
 }
 
 } // namespace device

@@ -30,10 +30,10 @@ public:
 
     std::optional<InterruptedWrite> find(const std::string& device) override;
     std::vector<InterruptedWrite> others(const std::string& device) override;
-    bool begin(const std::string& device, std::string& reason) override;
+    image::Status begin(const std::string& device) override;
     void confirmed(int offset) override;
-    bool finished(std::string& reason) override;
-    bool clear(const std::string& device, std::string& reason) override;
+    image::Status finished() override;
+    image::Status clear(const std::string& device) override;
 
     // Where the note of a write begun on this device goes.
     std::filesystem::path noteFile(const std::string& device) const;

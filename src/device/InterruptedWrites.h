@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/Status.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,16 +47,16 @@ public:
     virtual std::optional<InterruptedWrite> find(const std::string& device) = 0;
     // The notes standing for other ports than this one.
     virtual std::vector<InterruptedWrite> others(const std::string& device) = 0;
-    // Notes a write about to begin on the port. Returns false, with the
-    // reason, when the note cannot be kept: the write must then not start.
-    virtual bool begin(const std::string& device, std::string& reason) = 0;
+    // Notes a write about to begin on the port. Fails, with the reason, when
+    // the note cannot be kept: the write must then not start.
+    virtual image::Status begin(const std::string& device) = 0;
     // The answer for this offset of the write under way has arrived.
     virtual void confirmed(int offset) = 0;
     // The write under way has ended with the unit back in its command loop:
     // its note goes.
-    virtual bool finished(std::string& reason) = 0;
+    virtual image::Status finished() = 0;
     // The user has reset the unit on this port: its note goes.
-    virtual bool clear(const std::string& device, std::string& reason) = 0;
+    virtual image::Status clear(const std::string& device) = 0;
 };
 
 // "offset 1F (address $041F)", "none" before the first answer, "unknown".

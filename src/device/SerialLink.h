@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/Status.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -27,9 +29,8 @@ public:
     virtual void select(const PortName& port) = 0;
 
     // Opens the port with the fixed line settings and an empty receive
-    // queue. On failure returns false and says why in words a technician can
-    // act on.
-    virtual bool open(std::string& reason) = 0;
+    // queue. On failure says why in words a technician can act on.
+    virtual image::Status open() = 0;
     // Another program has the port open now (while this one has not): a note
     // of an unfinished write may then be that program's write under way.
     virtual bool inUseElsewhere() = 0;

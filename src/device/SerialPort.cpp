@@ -33,30 +33,28 @@ void SerialPort::noteError(QSerialPort::SerialPortError error) {
     }
 }
 
-bool SerialPort::lockDevice(std::string& reason) {
+image::Status SerialPort::lockDevice() {
     // Opening a terminal device for the lock alone changes nothing on the
     // line: no settings, no flush.
     const std::string location = SystemLocation(port_.device);
     image::FileDescriptor fd(
         ::open(location.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        reason = WhyPortCannotOpen(errno, location);
+        std::string reason = WhyPortCannotOpen(errno, location);
         if (location != port_.device) {
             reason = "the name means " + location + ", and " + reason;
         }
-        return false;
+        return image::Status::Failed(std::move(reason));
     }
     // A file, a FIFO or /dev/null would take the bytes and answer nothing.
     if (::isatty(fd.get()) == 0) {
-        reason = NotASerialDevice(fd.get());
-        return false;
+        return image::Status::Failed(NotASerialDevice(fd.get()));
     }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        reason = WhyPortCannotOpen(errno, port_.device);
-        return false;
+        return image::Status::Failed(WhyPortCannotOpen(errno, port_.device));
     }
     lockFd_ = std::move(fd);
-    return true;
+    return image::Status::Ok();
 }
 
 void SerialPort::unlockDevice() {
@@ -67,18 +65,17 @@ bool SerialPort::inUseElsewhere() {
     if (isOpen()) {
         return false;
     }
-    std::string reason;
-    if (!lockDevice(reason)) {
-        return reason == kPortBusy;
+    if (const image::Status locked = lockDevice(); !locked) {
+        return locked.reason() == kPortBusy;
     }
     unlockDevice();
     return false;
 }
 
-bool SerialPort::open(std::string& reason) {
+image::Status SerialPort::open() {
     failed_ = false;
-    if (!lockDevice(reason)) {
-        return false;
+    if (image::Status locked = lockDevice(); !locked) {
+        return locked;
     }
     // The very file the lock is on.
     const std::string location = SystemLocation(port_.device);
@@ -95,6 +92,7 @@ bool SerialPort::open(std::string& reason) {
         // (its lock file, or the terminal's exclusive mode) as a permission
         // error "while locking"; it is a busy port all the same.
         const QString why = serial_.errorString();
+        std::string reason;
         if (why.contains("locking")) {
             reason = kPortBusy;
         } else if (serial_.error() == QSerialPort::PermissionError) {
@@ -105,23 +103,23 @@ bool SerialPort::open(std::string& reason) {
             reason = why.toStdString();
         }
         unlockDevice();
-        return false;
+        return image::Status::Failed(std::move(reason));
     }
     const bool configured =
         serial_.setBaudRate(QSerialPort::Baud9600) && serial_.setDataBits(QSerialPort::Data8) &&
         serial_.setParity(QSerialPort::NoParity) && serial_.setStopBits(QSerialPort::OneStop) &&
         serial_.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
-        reason = serial_.errorString().toStdString();
+        const std::string reason = serial_.errorString().toStdString();
         close();
-        return false;
+        return image::Status::Failed(reason);
     }
     lowLatency_.request(static_cast<int>(serial_.handle()), CanonicalDevice(port_.device));
     // Every exchange starts with an empty receive queue: nothing the device
     // sent while the port was closed is taken for an answer.
     serial_.clear(QSerialPort::AllDirections);
     failed_ = false;
-    return true;
+    return image::Status::Ok();
 }
 
 void SerialPort::close() {

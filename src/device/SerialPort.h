@@ -31,7 +31,7 @@ public:
     const PortName& port() const override { return port_; }
     void select(const PortName& port) override { port_ = port; }
 
-    bool open(std::string& reason) override;
+    image::Status open() override;
     bool inUseElsewhere() override;
     void close() override;
     bool isOpen() const override { return serial_.isOpen(); }
@@ -45,7 +45,7 @@ public:
 
 private:
     void noteError(QSerialPort::SerialPortError error);
-    bool lockDevice(std::string& reason);
+    image::Status lockDevice();
     void unlockDevice();
 
     PortName port_;

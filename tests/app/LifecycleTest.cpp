@@ -77,8 +77,7 @@ TEST(Lifecycle, SomethingPlantedThatCannotBeReplacedStopsTheStartAndIsLeftAlone)
 TEST(Lifecycle, ClosingClosesAnOpenPortAfterTheImageIsGone) {
     WindowFixture f;
     f.window->start();
-    std::string ignored;
-    f.link.open(ignored);
+    ASSERT_TRUE(f.link.open());
     f.log.clear();
     f.window->close();
     EXPECT_FALSE(f.link.isOpen());

@@ -108,8 +108,8 @@ TEST(TorvenctlPorts, NoneIsSaidPlainly) {
 
 TEST(TorvenctlPorts, WorkEvenWhileAnUnfinishedWriteIsNoted) {
     PortsCall call;
-    std::string reason;
-    ASSERT_TRUE(call.interrupted.begin(call.link.port().device, reason)) << reason;
+    const image::Status noted = call.interrupted.begin(call.link.port().device);
+    ASSERT_TRUE(noted) << noted.reason();
     EXPECT_EQ(call.run(), cli::ExitStatus::Ok);
     EXPECT_EQ(call.out.str(), "no serial ports found\n");
 }

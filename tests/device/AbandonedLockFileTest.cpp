@@ -76,8 +76,8 @@ TEST(SerialPort, OpensAPortWhoseLockFileAKilledProgrammerLeftEmpty) {
 
     {
         device::SerialPort port({"COM1", name});
-        std::string reason;
-        EXPECT_TRUE(port.open(reason)) << reason;
+        const image::Status opened = port.open();
+        EXPECT_TRUE(opened) << opened.reason();
     }
     std::error_code ignored;
     std::filesystem::remove(lockFile, ignored);

@@ -73,7 +73,7 @@ public:
 
     const device::PortName& port() const override { return line_.port(); }
     void select(const device::PortName& port) override { line_.select(port); }
-    bool open(std::string& reason) override { return line_.open(reason); }
+    image::Status open() override { return line_.open(); }
     bool inUseElsewhere() override { return false; }
     void close() override {
         forged_.clear();

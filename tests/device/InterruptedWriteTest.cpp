@@ -194,8 +194,8 @@ TEST(InterruptedWriteFolder, ANoteIsFoundAgainUnderTheAdaptersNewNode) {
     FakePortList ports;
     device::InterruptedWriteFolder notes(folder / "notes", &ports, folder / "by-id");
 
-    std::string reason;
-    ASSERT_TRUE(notes.begin(first.string(), reason)) << reason;
+    const image::Status noted = notes.begin(first.string());
+    ASSERT_TRUE(noted) << noted.reason();
     const auto written = notes.find(first.string());
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->byId, std::vector<std::string>{stable.string()});
@@ -205,7 +205,8 @@ TEST(InterruptedWriteFolder, ANoteIsFoundAgainUnderTheAdaptersNewNode) {
     EXPECT_TRUE(notes.find(second.string()).has_value()) << "by the stable name it had";
     EXPECT_TRUE(notes.find(stable.string()).has_value()) << "by the stable name itself";
     EXPECT_TRUE(notes.others(second.string()).empty());
-    ASSERT_TRUE(notes.clear(second.string(), reason)) << reason;
+    const image::Status cleared = notes.clear(second.string());
+    ASSERT_TRUE(cleared) << cleared.reason();
     EXPECT_FALSE(notes.find(first.string()).has_value()) << "reset under its new node";
 }
 
@@ -219,8 +220,8 @@ TEST(InterruptedWriteFolder, ANoteIsFoundAgainByTheAdaptersSerialNumber) {
     ports.listed = {{"ttyUSB0", first.string(), "FT232R USB UART", "FTDI", 0x0403, 0x6001,
                      "A10K3ZP"}};
     device::InterruptedWriteFolder notes(folder / "notes", &ports, folder / "no-by-id");
-    std::string reason;
-    ASSERT_TRUE(notes.begin(first.string(), reason)) << reason;
+    const image::Status noted = notes.begin(first.string());
+    ASSERT_TRUE(noted) << noted.reason();
     ports.listed = {{"ttyUSB1", second.string(), "FT232R USB UART", "FTDI", 0x0403, 0x6001,
                      "A10K3ZP"}};
     EXPECT_TRUE(notes.find(second.string()).has_value());
@@ -251,8 +252,8 @@ TEST(InterruptedWriteFolder, ANoteOutlivesTheProgramThatLeftItAndIsFoundByAnyNam
     std::filesystem::create_symlink(folder / "ttyUSB0", folder / "by-id-link");
     {
         device::InterruptedWriteFolder notes(folder / "notes");
-        std::string reason;
-        ASSERT_TRUE(notes.begin((folder / "by-id-link").string(), reason)) << reason;
+        const image::Status noted = notes.begin((folder / "by-id-link").string());
+        ASSERT_TRUE(noted) << noted.reason();
         notes.confirmed(0x00);
         notes.confirmed(0xA7);
         // Gone without finished(): the program was killed mid-write.
@@ -262,8 +263,8 @@ TEST(InterruptedWriteFolder, ANoteOutlivesTheProgramThatLeftItAndIsFoundByAnyNam
     ASSERT_TRUE(note.has_value());
     EXPECT_EQ(note->device, (folder / "ttyUSB0").string());
     EXPECT_EQ(note->lastConfirmed, 0xA7);
-    std::string reason;
-    ASSERT_TRUE(later.clear((folder / "by-id-link").string(), reason)) << reason;
+    const image::Status cleared = later.clear((folder / "by-id-link").string());
+    ASSERT_TRUE(cleared) << cleared.reason();
     EXPECT_FALSE(later.find((folder / "ttyUSB0").string()).has_value());
 }
 

@@ -53,14 +53,15 @@ TEST(LineFaults, ASecondProgramOnThePortIsRefusedByAnyNameAndTheFirstIsUndisturb
     Line line({});
     const auto link = line.folder / "by-id-link";
     std::filesystem::create_symlink(line.sim->device(), link);
-    std::string reason;
-    ASSERT_TRUE(line.port.open(reason)) << reason;
+    const image::Status opened = line.port.open();
+    ASSERT_TRUE(opened) << opened.reason();
     line.port.Output(device::kReadCommand);
     for (const auto& name : {line.sim->device(), link.string()}) {
         device::SerialPort second({"", name});
-        std::string why;
-        EXPECT_FALSE(second.open(why)) << name;
-        EXPECT_TRUE(why.starts_with("the port is in use by another program")) << why;
+        const image::Status refused = second.open();
+        EXPECT_FALSE(refused) << name;
+        EXPECT_TRUE(refused.reason().starts_with("the port is in use by another program"))
+            << refused.reason();
     }
     std::vector<std::uint8_t> received;
     while (received.size() < 256) {
@@ -71,7 +72,8 @@ TEST(LineFaults, ASecondProgramOnThePortIsRefusedByAnyNameAndTheFirstIsUndisturb
     EXPECT_EQ(received, kUnit);
     line.port.close();
     device::SerialPort after({"", link.string()});
-    EXPECT_TRUE(after.open(reason)) << "free again once closed: " << reason;
+    const image::Status reopened = after.open();
+    EXPECT_TRUE(reopened) << "free again once closed: " << reopened.reason();
 }
 
 TEST(LineFaults, AfterAWriteCutShortTheWindowsBootAsksAndCancelLeavesTheUnitAsItWas) {

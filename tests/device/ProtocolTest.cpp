@@ -634,8 +634,7 @@ TEST(DeviceCommandsOnTheSimulatedUnit, ASecondReadWhileTheFirstOnesBytesStillArr
     device::DeviceCommands commands(unit->link(), unit->clock(), interrupted, window, window);
     // A Read given up a hundred bytes in (its program killed): the unit goes
     // on sending the rest, and a new Read starts at once.
-    std::string reason;
-    ASSERT_TRUE(unit->link().open(reason));
+    ASSERT_TRUE(unit->link().open());
     unit->link().Output(device::kReadCommand);
     for (int taken = 0; taken < 100; ++taken) {
         ASSERT_TRUE(commands.ReceiveByte().hasByte());

@@ -7,10 +7,7 @@ using namespace std::chrono_literals;
 
 namespace {
 struct Receiver : DeviceFixture {
-    Receiver() {
-        std::string ignored;
-        link.open(ignored);
-    }
+    Receiver() { EXPECT_TRUE(link.open()); }
 };
 } // namespace
 

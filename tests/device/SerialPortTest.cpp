@@ -66,8 +66,8 @@ TEST(SerialPort, BytesOnTheLineBeforeThePortOpensAreNotTakenForAnAnswer) {
     // transfer, or noise.
     line.unitSends({0x11, 0x22, 0x33});
     device::SerialPort port({"COM1", line.path});
-    std::string reason;
-    ASSERT_TRUE(port.open(reason)) << reason;
+    const image::Status opened = port.open();
+    ASSERT_TRUE(opened) << opened.reason();
     line.unitSends({0x5A});
     EXPECT_EQ(NextByte(port), std::optional<std::uint8_t>(0x5A));
     EXPECT_EQ(port.InBufferCount(), 0);
@@ -85,8 +85,8 @@ TEST(SerialPort, OpensAt9600Baud8DataBitsNoParityOneStopBitNoFlowControl) {
     ::tcsetattr(line.device, TCSANOW, &before);
 
     device::SerialPort port({"COM1", line.path});
-    std::string reason;
-    ASSERT_TRUE(port.open(reason)) << reason;
+    const image::Status opened = port.open();
+    ASSERT_TRUE(opened) << opened.reason();
     termios now{};
     ASSERT_EQ(::tcgetattr(line.device, &now), 0);
     EXPECT_EQ(::cfgetispeed(&now), B9600);
@@ -125,8 +125,8 @@ TEST(SerialPort, APortTheUserMayNotOpenNamesTheGroupToJoin) {
             ::_exit(3);
         }
         device::SerialPort port({"COM1", line.path});
-        std::string reason;
-        const bool opened = port.open(reason);
+        const image::Status opened = port.open();
+        const std::string& reason = opened.reason();
         [[maybe_unused]] const auto written = ::write(pipe[1], reason.data(), reason.size());
         ::_exit(opened ? 1 : 0);
     }
@@ -149,11 +149,12 @@ TEST(SerialPort, APortTheUserMayNotOpenNamesTheGroupToJoin) {
 TEST(SerialPort, AMissingDeviceSaysSoAndWhereToFindThePorts) {
     testing_support::TempFolder folder;
     device::SerialPort port({"", (folder / "ttyUSB9").string()});
-    std::string reason;
-    EXPECT_FALSE(port.open(reason));
-    EXPECT_EQ(reason, "there is no such device. Check that the adapter is plugged in and choose a "
-                      "port that is there: the Setup menu lists them (torvenctl ports on the "
-                      "command line).");
+    const image::Status opened = port.open();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.reason(),
+              "there is no such device. Check that the adapter is plugged in and choose a "
+              "port that is there: the Setup menu lists them (torvenctl ports on the "
+              "command line).");
 }
 
 TEST(PortProblem, PermissionWordsForEachCase) {
@@ -181,9 +182,10 @@ TEST(SerialPort, AFileThatIsNoSerialDeviceIsSaidToBeNone) {
     };
     for (const auto& [path, what] : cases) {
         device::SerialPort port({"", path});
-        std::string reason;
-        EXPECT_FALSE(port.open(reason)) << path;
-        EXPECT_TRUE(reason.starts_with("it is not a serial device (" + what + ")")) << reason;
+        const image::Status opened = port.open();
+        EXPECT_FALSE(opened) << path;
+        EXPECT_TRUE(opened.reason().starts_with("it is not a serial device (" + what + ")"))
+            << opened.reason();
     }
 }
 
@@ -193,9 +195,9 @@ TEST(SerialPort, ANameWithoutASlashIsADeviceInDev) {
               "/dev/serial/by-id/usb-FTDI-if00");
     EXPECT_EQ(device::SystemLocation("./ttyFAKE"), "./ttyFAKE");
     device::SerialPort port({"", "no-such-tty-name"});
-    std::string reason;
-    EXPECT_FALSE(port.open(reason));
-    EXPECT_TRUE(reason.starts_with("the name means /dev/no-such-tty-name, and there is no such "
-                                   "device"))
-        << reason;
+    const image::Status opened = port.open();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened.reason().starts_with(
+        "the name means /dev/no-such-tty-name, and there is no such device"))
+        << opened.reason();
 }

@@ -4,9 +4,9 @@
 
 namespace testing_support {
 
-bool LoggingLink::open(std::string& reason) {
+image::Status LoggingLink::open() {
     log_.push_back("open " + (port_.label.empty() ? port_.device : port_.label));
-    return line_.open(reason);
+    return line_.open();
 }
 
 void LoggingLink::close() {

@@ -17,7 +17,7 @@ public:
 
     const device::PortName& port() const override { return port_; }
     void select(const device::PortName& port) override { port_ = port; }
-    bool open(std::string& reason) override;
+    image::Status open() override;
     bool inUseElsewhere() override { return line_.inUseElsewhere(); }
     void close() override;
     bool isOpen() const override { return line_.isOpen(); }

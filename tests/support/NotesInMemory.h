@@ -23,26 +23,26 @@ public:
         }
         return found;
     }
-    bool begin(const std::string& device, std::string&) override {
+    image::Status begin(const std::string& device) override {
         ++begun;
         current_ = device;
-        notes_[device] = {device, device, {}, {}, {}, "2026-01-01T00:00:00Z",
-                          device::kNoneConfirmed};
-        return true;
+        notes_[device] = {
+            device, device, {}, {}, {}, "2026-01-01T00:00:00Z", device::kNoneConfirmed};
+        return image::Status::Ok();
     }
     void confirmed(int offset) override {
         if (const auto it = notes_.find(current_); it != notes_.end()) {
             it->second.lastConfirmed = offset;
         }
     }
-    bool finished(std::string&) override {
+    image::Status finished() override {
         notes_.erase(current_);
         current_.clear();
-        return true;
+        return image::Status::Ok();
     }
-    bool clear(const std::string& device, std::string&) override {
+    image::Status clear(const std::string& device) override {
         notes_.erase(device);
-        return true;
+        return image::Status::Ok();
     }
 
     // How many writes were noted as begun.

@@ -24,16 +24,15 @@ void ScriptedLink::failAfter(std::chrono::microseconds delay) {
     failsAt_ = now_ + delay;
 }
 
-bool ScriptedLink::open(std::string& reason) {
+image::Status ScriptedLink::open() {
     log_.push_back("open " + (port_.label.empty() ? port_.device : port_.label));
     if (!openFailure.empty()) {
-        reason = openFailure;
-        return false;
+        return image::Status::Failed(openFailure);
     }
     ++opens;
     open_ = true;
     queue_.clear();
-    return true;
+    return image::Status::Ok();
 }
 
 void ScriptedLink::close() {

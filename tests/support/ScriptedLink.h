@@ -46,7 +46,7 @@ public:
     // device::SerialLink
     const device::PortName& port() const override { return port_; }
     void select(const device::PortName& port) override { port_ = port; }
-    bool open(std::string& reason) override;
+    image::Status open() override;
     bool inUseElsewhere() override { return usedElsewhere; }
     void close() override;
     bool isOpen() const override { return open_; }

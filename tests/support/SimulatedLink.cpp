@@ -9,12 +9,12 @@ SimulatedLink::SimulatedLink(std::vector<std::string>& log, sim::McuConfig confi
 
 SimulatedLink::SimulatedLink(const sim::Mcu& unit) : mcu_(unit) {}
 
-bool SimulatedLink::open(std::string&) {
+image::Status SimulatedLink::open() {
     log("open " + (port_.label.empty() ? port_.device : port_.label));
     collect();
     queue_.clear();
     open_ = true;
-    return true;
+    return image::Status::Ok();
 }
 
 void SimulatedLink::close() {

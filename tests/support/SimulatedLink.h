@@ -28,7 +28,7 @@ public:
     // device::SerialLink
     const device::PortName& port() const override { return port_; }
     void select(const device::PortName& port) override { port_ = port; }
-    bool open(std::string& reason) override;
+    image::Status open() override;
     bool inUseElsewhere() override { return false; }
     void close() override;
     bool isOpen() const override { return open_; }

@@ -71,9 +71,8 @@ private:
     // A Boot the user did before the case, with nothing logged: the loader
     // goes out and its ready byte comes back.
     void boot(bool fast) {
-        std::string reason;
-        if (!port_.open(reason)) {
-            throw std::runtime_error("Cannot open " + sim_->device() + ": " + reason);
+        if (const image::Status opened = port_.open(); !opened) {
+            throw std::runtime_error("Cannot open " + sim_->device() + ": " + opened.reason());
         }
         device::LoaderLine line(port_, clock_);
         if (fast) {
