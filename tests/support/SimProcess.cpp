@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -188,13 +189,18 @@ void SimProcess::sendSignal(int signalNumber) {
 }
 
 std::vector<std::uint8_t> SimProcess::eeprom() {
+    // Written under another name, then renamed into place: a new file, so
+    // complete once the name leads to another file than before. A simulator
+    // that ends meanwhile (a line hung up as staged) saves on its way out,
+    // perhaps before the signal; either save is the EEPROM as it ended.
+    const auto fileNow = [this] {
+        struct stat info {};
+        return ::stat(eepromFile.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
     if (running()) {
-        std::filesystem::remove(eepromFile);
+        const ino_t before = fileNow();
         ::kill(pid_, SIGUSR1);
-        // Written under another name when the signal is handled, then renamed
-        // into place: complete once it is there.
-        std::error_code error;
-        if (!WaitFor([&] { return std::filesystem::exists(eepromFile, error) || !running(); })) {
+        if (!WaitFor([&] { return fileNow() != before || !running(); })) {
             throw std::runtime_error("mcusim did not write its EEPROM to " + eepromFile.string());
         }
     }
