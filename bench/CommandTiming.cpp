@@ -7,6 +7,7 @@
 #include "device/CommandTexts.h"
 #include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
+#include "device/CachedPorts.h"
 #include "device/SystemPorts.h"
 #include "support/SimProcess.h"
 #include "support/TempFolder.h"
@@ -126,7 +127,8 @@ std::vector<std::vector<CommandTimes>> TimeCommands(const Settings& settings, co
     app::QtFileDialog dialog;
     device::SteadyClock clock;
     app::EventLoopWaiter waiter;
-    device::SystemPorts systemPorts;
+    device::SystemPorts systemList;
+    device::CachedPorts systemPorts(systemList);
     device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder(), &systemPorts);
     device::BootedLoadersInMemory booted;
     app::MainWindow window({.link = &port,

@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
+#include "device/CachedPorts.h"
 #include "device/SystemPorts.h"
 #include "image/TempDir.h"
 #include "torven/Version.h"
@@ -55,7 +56,8 @@ int main(int argc, char* argv[]) {
     // ones: the notes and the booted loaders are shared between the two.
     device::SerialPort port(options.ports.port(1));
     device::SteadyClock clock;
-    device::SystemPorts systemPorts;
+    device::SystemPorts systemList;
+    device::CachedPorts systemPorts(systemList);
     // The notes know a port again by its adapter's serial number, too.
     device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder(), &systemPorts);
     device::BootedLoaderFolder booted(device::BootedLoadersFolder());

@@ -4,6 +4,7 @@
 #include "cli/Session.h"
 #include "device/InterruptedWriteFolder.h"
 #include "device/SerialPort.h"
+#include "device/CachedPorts.h"
 #include "device/SystemPorts.h"
 #include "files/ReadBackup.h"
 #include "torven/Version.h"
@@ -38,7 +39,8 @@ int main(int argc, char* argv[]) {
     // Messages name a port given by its device by that device alone.
     device::SerialPort link(device::PortName{"", arguments.port});
     device::SteadyClock clock;
-    device::SystemPorts systemPorts;
+    device::SystemPorts systemList;
+    device::CachedPorts systemPorts(systemList);
     // The notes know a port again by its adapter's serial number, too.
     device::InterruptedWriteFolder interrupted(device::InterruptedWritesFolder(), &systemPorts);
     cli::Terminal terminal{std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1,
