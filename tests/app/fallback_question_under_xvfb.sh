@@ -9,28 +9,13 @@ source "$(dirname "$0")/xvfb.sh"
 programmer=$1
 mcusim=$2
 
-boot=8
 write=312
 
 # A unit that answers the Boot and the read a write makes first, and then
 # nothing: to the identification it is a standard loader. Its cells hold
 # 0x00 and the working image 0xFF, so any byte written shows.
 start() {
-    # The background job empties the file only as it starts, which may be
-    # after the wait below has looked: the last run's device must be gone.
-    rm -f "$work/sim.out"
-    "$mcusim" --fill 0x00 --silent-after 257 --save "$work/eeprom.bin" \
-        --speed 25 >"$work/sim.out" &
-    sim=$!
-    wait_until grep -q '^/' "$work/sim.out" || fail "the simulated unit printed no device"
-    device=$(head -n 1 "$work/sim.out")
-    "$programmer" --com1 "$device" &
-    pid=$!
-    window=$(wait_for_window "TORVEN Programmer") || fail "no window on the simulated unit"
-    press_button "$window" $boot
-    box=$(wait_for_window "Varnello") || fail "Boot did not end with a message"
-    xdotool windowfocus --sync "$box" key Return
-    wait_until windows_shown "$pid" 1 || fail "the message after Boot did not close"
+    start_booted --silent-after 257
     # As if the unit had been booted with the fast loader: the note of that
     # is kept per port in the state folder, shared with torvenctl.
     mkdir -p "$XDG_STATE_HOME/torven-programmer/fast-loader"

@@ -35,20 +35,7 @@ ends_on_sigterm "$pid" "with an error box open"
 # shows. The unit runs 50 times faster than a real one: a whole Write takes
 # a few seconds instead of minutes.
 start_on_unit() {
-    # The background job empties the file only as it starts, which may be
-    # after the wait below has looked: the last run's device must be gone.
-    rm -f "$work/sim.out"
-    "$mcusim" --fill 0x00 --save "$work/eeprom.bin" --speed 25 >"$work/sim.out" &
-    sim=$!
-    wait_until grep -q '^/' "$work/sim.out" || fail "the simulated unit printed no device"
-    device=$(head -n 1 "$work/sim.out")
-    "$programmer" --com1 "$device" &
-    pid=$!
-    window=$(wait_for_window "TORVEN Programmer") || fail "no window on the simulated unit"
-    press_button "$window" $boot
-    box=$(wait_for_window "Varnello") || fail "Boot did not end with a message"
-    xdotool windowfocus --sync "$box" key Return
-    wait_until windows_shown "$pid" 1 || fail "the message after Boot did not close"
+    start_booted
     press_button "$window" $write
     box=$(wait_for_window "Write") || fail "WRITE did not ask first"
 }

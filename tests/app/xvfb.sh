@@ -78,3 +78,24 @@ file_menu() { # pid window keys...
     wait_until windows_shown "$pid" 2 || fail "the File menu did not open"
     xdotool key "$@"
 }
+
+# Starts the simulated unit in $work (its cells 0x00, 25 times faster than a
+# real one, extra mcusim options as arguments) and the programmer on it, and
+# BOOTs: sets sim, device, pid and window. Uses $mcusim and $programmer.
+start_booted() { # mcusim options...
+    # The background job empties the file only as it starts, which may be
+    # after the wait below has looked: the last run's device must be gone.
+    rm -f "$work/sim.out"
+    "$mcusim" --fill 0x00 --save "$work/eeprom.bin" --speed 25 "$@" >"$work/sim.out" &
+    sim=$!
+    wait_until grep -q '^/' "$work/sim.out" || fail "the simulated unit printed no device"
+    device=$(head -n 1 "$work/sim.out")
+    "$programmer" --com1 "$device" &
+    pid=$!
+    window=$(wait_for_window "TORVEN Programmer") || fail "no window on the simulated unit"
+    press_button "$window" 8 # BOOT
+    local box
+    box=$(wait_for_window "Varnello") || fail "Boot did not end with a message"
+    xdotool windowfocus --sync "$box" key Return
+    wait_until windows_shown "$pid" 1 || fail "the message after Boot did not close"
+}
